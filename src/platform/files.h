@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/error_numbers.h"
+
+namespace voskelt {
+
+// A text file read by items and whole lines; destroying it closes it.
+class TextFile {
+ public:
+  virtual ~TextFile() = default;
+
+  // The next item: it ends at a comma or a line end, neither of which
+  // belongs to it.
+  [[nodiscard]] virtual ErrorNumber readItem(std::string& item) = 0;
+  // The next whole line, without its line end.
+  [[nodiscard]] virtual ErrorNumber readLine(std::string& line) = 0;
+};
+
+inline constexpr std::size_t kRecordLength = 128;
+using Record = std::array<char, kRecordLength>;
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  [[nodiscard]] virtual ErrorNumber openText(const std::string& path,
+                                             std::unique_ptr<TextFile>& file) = 0;
+  // Opens the file of 128-byte records, reads record 1 and closes it.
+  [[nodiscard]] virtual ErrorNumber readFirstRecord(const std::string& path, Record& record) = 0;
+  // Opens for appending (creating the file), writes the line as given, closes.
+  [[nodiscard]] virtual ErrorNumber appendLine(const std::string& path, std::string_view line) = 0;
+};
+
+}  // namespace voskelt

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/serial_channel.h"
+
+namespace voskelt {
+
+// The caller's line on a Linux tty device, found from the settings text's
+// port name (see port_mapping.h).
+class LinuxSerialChannel : public SerialChannel {
+ public:
+  LinuxSerialChannel() = default;
+  LinuxSerialChannel(const LinuxSerialChannel&) = delete;
+  LinuxSerialChannel& operator=(const LinuxSerialChannel&) = delete;
+  ~LinuxSerialChannel() override;
+
+  [[nodiscard]] ErrorNumber open(std::string_view settings, int bufferLength) override;
+  [[nodiscard]] ErrorNumber write(std::string_view text) override;
+  [[nodiscard]] ErrorNumber writeLine(std::string_view text) override;
+  [[nodiscard]] ErrorNumber close() override;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace voskelt

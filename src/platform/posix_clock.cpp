@@ -1,0 +1,22 @@
+#include "platform/posix_clock.h"
+
+#include <array>
+#include <ctime>
+
+namespace voskelt {
+
+namespace {
+std::string formatNow(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return {};
+  std::array<char, 32> text{};
+  const std::size_t length = std::strftime(text.data(), text.size(), format, &local);
+  return {text.data(), length};
+}
+}  // namespace
+
+std::string PosixClock::dateText() { return formatNow("%m-%d-%Y"); }
+std::string PosixClock::timeText() { return formatNow("%H:%M:%S"); }
+
+}  // namespace voskelt

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/clock.h"
+
+namespace voskelt {
+
+// Local time, as the host's own log lines use.
+class PosixClock : public Clock {
+ public:
+  std::string dateText() override;
+  std::string timeText() override;
+};
+
+}  // namespace voskelt

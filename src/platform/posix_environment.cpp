@@ -1,0 +1,15 @@
+#include "platform/posix_environment.h"
+
+#include <unistd.h>
+
+namespace voskelt {
+
+std::string PosixEnvironment::environmentEntry(int index) {
+  if (index < 1 || environ == nullptr) return {};
+  for (int i = 0; environ[i] != nullptr; ++i) {
+    if (i == index - 1) return environ[i];
+  }
+  return {};
+}
+
+}  // namespace voskelt

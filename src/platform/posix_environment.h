@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/environment.h"
+
+namespace voskelt {
+
+class PosixEnvironment : public Environment {
+ public:
+  std::string environmentEntry(int index) override;
+};
+
+}  // namespace voskelt

@@ -1,0 +1,143 @@
+#include "platform/posix_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/buffered_text_file.h"
+
+namespace voskelt {
+
+ErrorNumber fileErrorNumber(int errnoValue) {
+  switch (errnoValue) {
+    case ENOENT:
+    case ENOTDIR:
+      return error::kFileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return error::kPermissionDenied;
+    case ENAMETOOLONG:
+    case ELOOP:
+      return error::kBadFileName;
+    case ENOSPC:
+    case EDQUOT:
+      return error::kDiskFull;
+    default:
+      return error::kPathAccess;
+  }
+}
+
+namespace {
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { static_cast<void>(close()); }
+  [[nodiscard]] int get() const { return fd_; }
+  // 0, or the errno of a failed close.
+  int close() {
+    if (fd_ < 0) return 0;
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+bool isUsablePath(const std::string& path) {
+  return !path.empty() && path.find('\0') == std::string::npos;
+}
+
+// Opens a data file for reading. O_NONBLOCK keeps a FIFO put in a data
+// file's place from stalling the open; only regular files are read.
+ErrorNumber openDataFile(const std::string& path, int& fd) {
+  if (!isUsablePath(path)) return error::kBadFileName;
+  fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fileErrorNumber(errno);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    fd = -1;
+    return error::kPathAccess;
+  }
+  return error::kNone;
+}
+
+// Reads until `length` bytes or end of file, continuing short reads.
+ErrorNumber readFully(int fd, char* buffer, std::size_t length, std::size_t& got) {
+  got = 0;
+  while (got < length) {
+    const ssize_t n = ::read(fd, buffer + got, length - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fileErrorNumber(errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return error::kNone;
+}
+
+class PosixTextFile : public BufferedTextFile {
+ public:
+  explicit PosixTextFile(int fd) : descriptor_(fd) {}
+
+ protected:
+  ErrorNumber fill(char* buffer, std::size_t capacity, std::size_t& got) override {
+    for (;;) {
+      const ssize_t n = ::read(descriptor_.get(), buffer, capacity);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return fileErrorNumber(errno);
+      got = static_cast<std::size_t>(n);
+      return error::kNone;
+    }
+  }
+
+ private:
+  Descriptor descriptor_;
+};
+
+}  // namespace
+
+ErrorNumber PosixFiles::openText(const std::string& path, std::unique_ptr<TextFile>& file) {
+  int fd = -1;
+  if (const ErrorNumber failed = openDataFile(path, fd)) return failed;
+  file = std::make_unique<PosixTextFile>(fd);
+  return error::kNone;
+}
+
+ErrorNumber PosixFiles::readFirstRecord(const std::string& path, Record& record) {
+  int fd = -1;
+  if (const ErrorNumber failed = openDataFile(path, fd)) return failed;
+  const Descriptor descriptor(fd);
+  // A short file reads as if the missing bytes were blanks.
+  record.fill(' ');
+  std::size_t got = 0;
+  return readFully(descriptor.get(), record.data(), record.size(), got);
+}
+
+ErrorNumber PosixFiles::appendLine(const std::string& path, std::string_view line) {
+  if (!isUsablePath(path)) return error::kBadFileName;
+  Descriptor descriptor(
+      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
+             0644));
+  if (descriptor.get() < 0) return fileErrorNumber(errno);
+  std::size_t written = 0;
+  while (written < line.size()) {
+    const ssize_t n = ::write(descriptor.get(), line.data() + written, line.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fileErrorNumber(errno);
+    written += static_cast<std::size_t>(n);
+  }
+  // A late write error of the file system shows only at close.
+  if (const int closeErrno = descriptor.close()) return fileErrorNumber(closeErrno);
+  return error::kNone;
+}
+
+}  // namespace voskelt

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/error_numbers.h"
+
+namespace voskelt {
+
+// The caller's line: opened once from a settings text such as
+// "COM1:14400,N,8,1,CS,DS", then only written to.
+class SerialChannel {
+ public:
+  virtual ~SerialChannel() = default;
+
+  [[nodiscard]] virtual ErrorNumber open(std::string_view settings, int bufferLength) = 0;
+  [[nodiscard]] virtual ErrorNumber write(std::string_view text) = 0;
+  // The text, then the channel's own line end.
+  [[nodiscard]] virtual ErrorNumber writeLine(std::string_view text) = 0;
+  // Closing a channel that is not open does nothing.
+  [[nodiscard]] virtual ErrorNumber close() = 0;
+};
+
+}  // namespace voskelt

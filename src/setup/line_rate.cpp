@@ -1,0 +1,72 @@
+#include <algorithm>
+#include <array>
+
+#include "state/door.h"
+
+namespace voskelt {
+
+namespace {
+
+struct RateExpansion {
+  std::string_view shortForm;
+  std::string_view rate;
+};
+
+// The caller record holds the rate in four characters.
+constexpr std::array<RateExpansion, 3> kRateExpansions = {{
+    {"1440", "14400"},
+    {"1920", "19200"},
+    {"3840", "38400"},
+}};
+
+// The number a rate text spells: its leading digits after any blanks, 0
+// when there are none.
+long rateValue(std::string_view text) {
+  constexpr long kCeiling = 1'000'000'000;
+  std::size_t i = text.find_first_not_of(' ');
+  long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = std::min(kCeiling, value * 10 + (text[i] - '0'));
+  }
+  return value;
+}
+
+}  // namespace
+
+void Door::chooseLineRate() {
+  for (const RateExpansion& expansion : kRateExpansions) {
+    if (state_.connectRate == expansion.shortForm) {
+      state_.connectRate = expansion.rate;
+      break;
+    }
+  }
+  const long callerRate = rateValue(state_.connectRate);
+
+  constexpr std::string_view kHostVariable = "PCB=";
+  for (int index = 1;; ++index) {
+    const std::string entry = platform_.environment.environmentEntry(index);
+    if (entry.empty()) break;
+    if (entry.compare(0, kHostVariable.size(), kHostVariable) == 0) {
+      state_.dteLocked = entry.find("/DTE", kHostVariable.size()) != std::string::npos ? 1 : 0;
+    }
+  }
+
+  if (state_.dteLocked == 1) {
+    if (state_.callerRecord.field(caller_field::kOpeningRateUnderDte) == "-1") {
+      state_.connectRate = state_.openingRate;
+    }
+  } else if (state_.openingRate == "19200") {
+    state_.connectRate = "19200";
+  } else if (state_.openingRate == "9600" && callerRate > 9600) {
+    state_.connectRate = "9600";
+  }
+}
+
+void Door::openCallerLine() {
+  const std::string settings = state_.portName + state_.connectRate + ",N,8,1,CS,DS";
+  constexpr int kBufferLength = 255;
+  if (const ErrorNumber failed = state_.serialChannel.open(settings, kBufferLength)) fail(failed);
+  state_.portOpen = 1;
+}
+
+}  // namespace voskelt

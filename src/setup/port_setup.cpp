@@ -1,0 +1,87 @@
+#include <array>
+
+#include "state/door.h"
+
+namespace voskelt {
+
+namespace {
+
+struct UartAddresses {
+  std::string_view portName;
+  int modemControl;
+  int modemStatus;
+};
+
+// Modem control is base + 4, modem status base + 6. "Com1" and "Com2" have
+// addresses here although the name test refuses them.
+constexpr std::array<UartAddresses, 6> kUartAddresses = {{
+    {"COM1", 0x3FC, 0x3FE},
+    {"com1", 0x3FC, 0x3FE},
+    {"Com1", 0x3FC, 0x3FE},
+    {"COM2", 0x2FC, 0x2FE},
+    {"com2", 0x2FC, 0x2FE},
+    {"Com2", 0x2FC, 0x2FE},
+}};
+
+template <std::size_t N>
+bool isOneOf(std::string_view text, const std::array<std::string_view, N>& forms) {
+  for (const std::string_view form : forms) {
+    if (text == form) return true;
+  }
+  return false;
+}
+
+constexpr std::array<std::string_view, 3> kLocalLoginMarks = {"LOCA", "loca", "Loca"};
+constexpr std::array<std::string_view, 4> kAcceptedPorts = {"COM1", "com1", "COM2", "com2"};
+
+}  // namespace
+
+void Door::prepareRun() {
+  const LabelScope scope(state_, label::kPrepareRun);
+  state_.portOpen = 0;
+  platform_.console.setUpMode(0);
+  readDoorConfig();
+  readCallerRecord();
+  buildPalette();
+  normalizePortName();
+  checkPortSetting();
+  if (state_.localMode == 1) return;
+  checkHostConfig();
+  chooseLineRate();
+  openCallerLine();
+}
+
+void Door::normalizePortName() {
+  std::string& name = state_.portName;
+  name = trimTrailingBlanks(name);
+  if (name.size() > 4 && name[4] == ':') {
+    name[4] = ' ';
+    name = trimTrailingBlanks(name);
+  }
+  for (const UartAddresses& entry : kUartAddresses) {
+    if (name == entry.portName) {
+      state_.modemControlPort = entry.modemControl;
+      state_.modemStatusPort = entry.modemStatus;
+    }
+  }
+}
+
+void Door::checkPortSetting() {
+  const LabelScope scope(state_, label::kCheckPortSetting);
+  state_.connectRate = state_.callerRecord.field(caller_field::kConnectRate);
+  if (isOneOf(state_.connectRate, kLocalLoginMarks)) {
+    state_.localMode = 1;
+    return;
+  }
+  state_.localMode = 0;
+
+  std::string& name = state_.portName;
+  if (name.size() < 4 || !isOneOf(std::string_view(name).substr(0, 4), kAcceptedPorts)) {
+    platform_.console.printLine("Invalid Communications port [" + name + "] specified");
+    portRefused_ = true;
+    goToExit();
+  }
+  if (name.back() != ':') name.push_back(':');
+}
+
+}  // namespace voskelt

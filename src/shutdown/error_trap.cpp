@@ -1,0 +1,56 @@
+#include "shutdown/number_forms.h"
+#include "state/door.h"
+
+namespace voskelt {
+
+namespace {
+constexpr int kPassedWriteFailures = 9;
+}
+
+void Door::raise(ErrorNumber number) {
+  // A failure while the trap shows its notices (a notice that cannot be
+  // written) leaves the reported error standing; the trap goes on.
+  if (trapReporting_) return;
+  state_.errorNumber = number;
+  state_.errorLabel = state_.currentLabel;
+  exit_.errorLogged = false;
+  handleError();
+}
+
+void Door::fail(ErrorNumber number) {
+  raise(number);
+  // The trap ends the run for every failure but a counted write; only a
+  // failure dropped while it reports comes back here, and it ends the run too.
+  shutDown();
+}
+
+void Door::handleError() {
+  const LabelScope scope(state_, label::kHandleError);
+  const bool sendFailure =
+      state_.errorNumber == error::kDeviceIo &&
+      (state_.errorLabel == label::kSendLine || state_.errorLabel == label::kSendInline);
+  if (sendFailure) {
+    ++state_.portErrorCount;
+    if (state_.portErrorCount <= kPassedWriteFailures) return;
+    state_.messageText = "Comm Port I/O Error";
+  } else if (state_.errorNumber == error::kBadFileName) {
+    state_.messageText = "Bad file name specified";
+  } else if (state_.errorNumber == error::kFileNotFound) {
+    state_.messageText = "File not found";
+  } else if (state_.errorNumber == error::kPermissionDenied) {
+    state_.messageText = "Permission denied";
+  }
+
+  trapReporting_ = true;
+  showNotice();
+  state_.messageText = "Please notify SYSOP: Pgm failure in " + state_.moduleName;
+  showNotice();
+  state_.messageText =
+      "Error " + noticeForm(state_.errorNumber) + " in line " + noticeForm(state_.errorLabel);
+  showNotice();
+
+  state_.currentLabel = label::kTrapExit;
+  shutDown();
+}
+
+}  // namespace voskelt

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "output/color_slot.h"
+#include "platform/platform.h"
+#include "state/door_state.h"
+
+namespace voskelt {
+
+// Exit statuses handed back to the host.
+namespace exit_status {
+inline constexpr int kNormal = 0;
+inline constexpr int kErrorLogged = 1;
+inline constexpr int kPortRefused = 2;
+inline constexpr int kCarrierLost = 3;
+}  // namespace exit_status
+
+std::string trimTrailingBlanks(std::string_view text);
+
+// One run of the door: start-up, set-up, greeting, exit sequence. The
+// routines work on the one state record and take no arguments.
+class Door {
+ public:
+  explicit Door(const Platform& platform);
+
+  // Plays the whole run for the given command text and returns the exit
+  // status; every road ends in the exit sequence.
+  int run(std::string_view commandText);
+
+  [[nodiscard]] const DoorState& state() const { return state_; }
+
+ private:
+  // Start-up and greeting.
+  void startUp(std::string_view commandText);
+  void splitCommandLine();
+  void commandTextPass();
+  void sendGreeting();
+
+  // Set-up.
+  void prepareRun();
+  void readDoorConfig();
+  void readCallerRecord();
+  void normalizePortName();
+  void checkPortSetting();
+  void checkHostConfig();
+  void chooseLineRate();
+  void openCallerLine();
+
+  // Output.
+  void buildPalette();
+  void selectColor(ColorSlot slot);
+  void sendLine();
+  void sendInline();
+  void showNotice();
+
+  // Failure and exit.
+  int carrierLost();
+  void checkCarrier();
+  [[noreturn]] void goToExit();
+  [[noreturn]] void shutDown();
+  void logPendingError();
+  void appendErrorLog();
+  // Hands a failure of the running step to the trap; returns only when the
+  // trap lets the run go on at the failed step.
+  void raise(ErrorNumber number);
+  // Raises a failure that no trap decision lets the step survive.
+  [[noreturn]] void fail(ErrorNumber number);
+  void handleError();
+
+  // Unwinds a finished run to `run`; the exit sequence's only way out.
+  struct RunEnded {};
+
+  // Runs a called routine under its own label and gives the caller's back.
+  class LabelScope {
+   public:
+    LabelScope(DoorState& state, LineLabel label)
+        : state_(state), saved_(state.currentLabel) {
+      state_.currentLabel = label;
+    }
+    LabelScope(const LabelScope&) = delete;
+    LabelScope& operator=(const LabelScope&) = delete;
+    ~LabelScope() { state_.currentLabel = saved_; }
+
+   private:
+    DoorState& state_;
+    LineLabel saved_;
+  };
+
+  // What the exit sequence has done, so that entering it again (a failure
+  // inside it) finishes the remaining steps instead of repeating them.
+  struct ExitProgress {
+    bool errorLogged = false;
+    bool logUnwritable = false;
+    bool channelClosed = false;
+    bool dtrRaised = false;
+    bool carrierChecked = false;
+  };
+
+  Platform platform_;
+  DoorState state_;
+  ExitProgress exit_;
+  bool trapReporting_ = false;
+  bool carrierFoundLost_ = false;
+  bool portRefused_ = false;
+};
+
+}  // namespace voskelt

@@ -1,0 +1,89 @@
+#include "support/door_fixture.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <array>
+#include <fstream>
+#include <sstream>
+
+namespace voskelt::test {
+
+namespace {
+struct FieldPlace {
+  std::size_t offset;
+  std::size_t width;
+};
+constexpr std::array<FieldPlace, 23> kFieldPlaces = {{
+    {0, 2},   {2, 2},   {4, 2},   {6, 2},    {8, 2},    {10, 4},   {14, 27}, {41, 15},
+    {56, 2},  {58, 12}, {70, 2},  {72, 4},   {76, 4},   {80, 4},   {84, 5},  {89, 2},
+    {91, 18}, {109, 2}, {111, 8}, {119, 2},  {121, 4},  {125, 2},  {127, 1},
+}};
+}  // namespace
+
+std::string callerRecordBytes(const std::map<int, std::string>& fields) {
+  std::string record(128, ' ');
+  for (const auto& [number, text] : fields) {
+    const FieldPlace place = kFieldPlaces.at(static_cast<std::size_t>(number - 1));
+    std::string cell = text.substr(0, place.width);
+    cell.resize(place.width, ' ');
+    record.replace(place.offset, place.width, cell);
+  }
+  return record;
+}
+
+std::map<int, std::string> remoteAnsiCaller() {
+  return {{1, "-1"}, {6, "1440"}, {7, "JOHN SMITH"}, {8, "JOHN"},
+          {9, "-1"}, {10, "SECRETWORD"}, {22, " 0"}};
+}
+
+std::string hostConfigText(const std::string& portLine, const std::string& openingRate,
+                           const std::string& firstLine) {
+  std::string text = firstLine + "\r\n";
+  for (int line = 2; line <= 43; ++line) text += "line " + std::to_string(line) + "\r\n";
+  text += portLine + "\r\n" + openingRate + "\r\n";
+  text += "line 46, never read\r\n";
+  return text;
+}
+
+std::string ansi(const char* tail) { return std::string(1, kEsc) + tail; }
+
+void DoorTest::SetUp() {
+  previousDirectory_ = std::filesystem::current_path();
+  std::string pattern = (std::filesystem::temp_directory_path() / "voskelt-test-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  directory_ = pattern;
+  std::filesystem::current_path(directory_);
+  writeFile("DOOR.CFG", "COM1\r\nPCBOARD.SYS\r\nCHESS\r\n");
+  writeFile("PCBOARD.SYS", callerRecordBytes(remoteAnsiCaller()));
+  writeFile("PCBOARD.DAT", hostConfigText());
+}
+
+void DoorTest::TearDown() {
+  std::filesystem::current_path(previousDirectory_);
+  std::filesystem::remove_all(directory_);
+}
+
+void DoorTest::writeFile(const std::string& name, const std::string& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  ASSERT_TRUE(out.good()) << name;
+}
+
+std::string DoorTest::readFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool DoorTest::fileExists(const std::string& name) { return std::filesystem::exists(name); }
+
+int DoorTest::runDoor(const std::string& commandText) {
+  Door door(sim.platform());
+  const int status = door.run(commandText);
+  finalState_.emplace(door.state());
+  return status;
+}
+
+}  // namespace voskelt::test
