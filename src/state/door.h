@@ -32,6 +32,8 @@ class Door {
   [[nodiscard]] const DoorState& state() const { return state_; }
 
  private:
+  friend class DoorProbe;  // tests drive single routines
+
   // Start-up and greeting.
   void startUp(std::string_view commandText);
   void splitCommandLine();
