@@ -1,10 +1,176 @@
 #include "platform/linux_modem_registers.h"
 
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/port_mapping.h"
+
 namespace voskelt {
 
-LinuxModemRegisters::~LinuxModemRegisters() = default;
+namespace modem_lines {
 
-std::uint8_t LinuxModemRegisters::readPortByte(int /*address*/) { return 0xFF; }
-void LinuxModemRegisters::writePortByte(int /*address*/, std::uint8_t /*value*/) {}
+namespace {
+struct BitPair {
+  int line;
+  std::uint8_t bit;
+};
+constexpr BitPair kStatusPairs[] = {
+    {TIOCM_CTS, modem::kCts}, {TIOCM_DSR, modem::kDsr},
+    {TIOCM_RNG, modem::kRi},  {TIOCM_CAR, modem::kDcd}};
+constexpr BitPair kControlPairs[] = {{TIOCM_DTR, modem::kDtr},
+                                     {TIOCM_RTS, modem::kRts},
+                                     {kOut1, modem::kOut1},
+                                     {kOut2, modem::kOut2},
+                                     {kLoop, modem::kLoop}};
+
+template <std::size_t N>
+std::uint8_t bitsOf(int lines, const BitPair (&pairs)[N]) {
+  std::uint8_t bits = 0;
+  for (const BitPair& pair : pairs) {
+    if ((lines & pair.line) != 0) bits |= pair.bit;
+  }
+  return bits;
+}
+}  // namespace
+
+std::uint8_t statusBits(int lines) { return bitsOf(lines, kStatusPairs); }
+
+std::uint8_t changeBits(const LineCounts& before, const LineCounts& now) {
+  std::uint8_t bits = 0;
+  if (now.cts != before.cts) bits |= modem::kDeltaCts;
+  if (now.dsr != before.dsr) bits |= modem::kDeltaDsr;
+  if (now.ri != before.ri) bits |= modem::kTrailingRi;
+  if (now.dcd != before.dcd) bits |= modem::kDeltaDcd;
+  return bits;
+}
+
+std::uint8_t changeBits(int linesBefore, int linesNow) {
+  const int changed = linesBefore ^ linesNow;
+  std::uint8_t bits = 0;
+  if ((changed & TIOCM_CTS) != 0) bits |= modem::kDeltaCts;
+  if ((changed & TIOCM_DSR) != 0) bits |= modem::kDeltaDsr;
+  if ((linesBefore & TIOCM_RNG) != 0 && (linesNow & TIOCM_RNG) == 0) bits |= modem::kTrailingRi;
+  if ((changed & TIOCM_CAR) != 0) bits |= modem::kDeltaDcd;
+  return bits;
+}
+
+std::uint8_t controlBits(int lines) { return bitsOf(lines, kControlPairs); }
+
+int controlLines(std::uint8_t control) {
+  int lines = 0;
+  for (const BitPair& pair : kControlPairs) {
+    if ((control & pair.bit) != 0) lines |= pair.line;
+  }
+  return lines;
+}
+
+}  // namespace modem_lines
+
+namespace {
+
+// An empty port's data lines float high on a PC.
+constexpr std::uint8_t kNoPort = 0xFF;
+constexpr std::uint8_t kLineLost = 0x00;
+constexpr std::uint8_t kLineUp = modem::kDcd | modem::kDsr | modem::kCts;
+
+// ENOTTY (EINVAL on older kernels): a line without modem lines, such as a
+// pseudo-terminal or a socket.
+bool hasNoModemLines(int errorCode) { return errorCode == ENOTTY || errorCode == EINVAL; }
+
+bool isHungUp(int fd) {
+  pollfd entry{fd, 0, 0};
+  return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// Our own close of the line must not drop DTR again.
+void keepDtrOnClose(int fd) {
+  termios settings{};
+  if (::tcgetattr(fd, &settings) != 0 || (settings.c_cflag & HUPCL) == 0) return;
+  settings.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+  ::tcsetattr(fd, TCSANOW, &settings);
+}
+
+}  // namespace
+
+LinuxModemRegisters::~LinuxModemRegisters() {
+  for (Port& port : ports_) {
+    if (port.fd >= 0) ::close(port.fd);
+  }
+}
+
+LinuxModemRegisters::Port* LinuxModemRegisters::openPort(int number) {
+  Port& port = ports_.at(static_cast<std::size_t>(number - 1));
+  if (port.fd < 0) {
+    port.fd = ::open(comDevicePath(number).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  }
+  return port.fd >= 0 ? &port : nullptr;
+}
+
+std::uint8_t LinuxModemRegisters::readPortByte(int address) {
+  const std::optional<UartRegister> uart = uartRegister(address);
+  if (!uart) return kNoPort;
+  if (uart->offset != kModemStatusOffset && uart->offset != kModemControlOffset) return kNoPort;
+  Port* port = openPort(uart->port);
+  if (port == nullptr) return kNoPort;
+  return uart->offset == kModemStatusOffset ? readStatus(*port) : readControl(*port);
+}
+
+void LinuxModemRegisters::writePortByte(int address, std::uint8_t value) {
+  const std::optional<UartRegister> uart = uartRegister(address);
+  if (!uart || uart->offset != kModemControlOffset) return;
+  if (Port* port = openPort(uart->port)) writeControl(*port, value);
+}
+
+std::uint8_t LinuxModemRegisters::readStatus(Port& port) {
+  int lines = 0;
+  if (::ioctl(port.fd, TIOCMGET, &lines) != 0) {
+    // Without modem lines, the carrier is the connection itself.
+    if (hasNoModemLines(errno)) return isHungUp(port.fd) ? kLineLost : kLineUp;
+    return kLineLost;  // EIO: the tty was hung up
+  }
+  std::uint8_t status = modem_lines::statusBits(lines);
+  serial_icounter_struct counters{};
+  if (::ioctl(port.fd, TIOCGICOUNT, &counters) == 0) {
+    const modem_lines::LineCounts now{counters.cts, counters.dsr, counters.rng, counters.dcd};
+    if (port.counts) status |= modem_lines::changeBits(*port.counts, now);
+    port.counts = now;
+  } else if (port.lines) {
+    status |= modem_lines::changeBits(*port.lines, lines);
+  }
+  port.lines = lines;
+  return status;
+}
+
+std::uint8_t LinuxModemRegisters::readControl(Port& port) {
+  int lines = 0;
+  if (::ioctl(port.fd, TIOCMGET, &lines) != 0) {
+    return hasNoModemLines(errno) ? port.shadowControl : kLineLost;
+  }
+  return modem_lines::controlBits(lines);
+}
+
+void LinuxModemRegisters::writeControl(Port& port, std::uint8_t value) {
+  int lines = 0;
+  if (::ioctl(port.fd, TIOCMGET, &lines) != 0) {
+    if (hasNoModemLines(errno)) port.shadowControl = value;
+    return;
+  }
+  const int wanted = modem_lines::controlLines(value);
+  const int current = lines & modem_lines::controlLines(0xFF);
+  // Our own open raised DTR already, so even a write that changes nothing
+  // must keep our close from dropping it.
+  if ((wanted & TIOCM_DTR) != 0) keepDtrOnClose(port.fd);
+  // TIOCMSET would clear every line it is not given; change only these.
+  int raise = wanted & ~current;
+  int drop = current & ~wanted;
+  if (raise != 0) ::ioctl(port.fd, TIOCMBIS, &raise);
+  if (drop != 0) ::ioctl(port.fd, TIOCMBIC, &drop);
+}
 
 }  // namespace voskelt

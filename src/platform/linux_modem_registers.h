@@ -1,8 +1,44 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
+
 #include "platform/modem_registers.h"
 
 namespace voskelt {
+
+// Translation between the kernel's modem-line bits (TIOCM_*) and the 8250's
+// register bits.
+namespace modem_lines {
+
+// TIOCM_OUT1, TIOCM_OUT2 and TIOCM_LOOP: only <asm/termios.h> has them, and
+// it clashes with <termios.h>.
+inline constexpr int kOut1 = 0x2000;
+inline constexpr int kOut2 = 0x4000;
+inline constexpr int kLoop = 0x8000;
+
+// The kernel's interrupt counters (TIOCGICOUNT) for the four input lines.
+struct LineCounts {
+  int cts = 0;
+  int dsr = 0;
+  int ri = 0;
+  int dcd = 0;
+};
+
+// Status bits 4-7 (CTS, DSR, RI, DCD) of the lines.
+std::uint8_t statusBits(int lines);
+// Status bits 0-3 from the counters: a line whose count moved has changed;
+// the RI count moves on the trailing edge.
+std::uint8_t changeBits(const LineCounts& before, const LineCounts& now);
+// Status bits 0-3 where the driver keeps no counters: against the lines of
+// the previous read.
+std::uint8_t changeBits(int linesBefore, int linesNow);
+// Control bits 0-4 (DTR, RTS, OUT1, OUT2, loop-back) of the lines, and back.
+std::uint8_t controlBits(int lines);
+int controlLines(std::uint8_t control);
+
+}  // namespace modem_lines
 
 // The UART registers of COM1 (0x3F8-0x3FF) and COM2 (0x2F8-0x2FF), played
 // on the mapped tty device through the modem-line ioctls.
@@ -15,6 +51,24 @@ class LinuxModemRegisters : public ModemRegisters {
 
   std::uint8_t readPortByte(int address) override;
   void writePortByte(int address, std::uint8_t value) override;
+
+ private:
+  // A descriptor of its own, so the registers outlive the serial channel.
+  struct Port {
+    int fd = -1;
+    std::optional<modem_lines::LineCounts> counts;
+    std::optional<int> lines;
+    // The control byte of a line without modem lines (a pseudo-terminal).
+    std::uint8_t shadowControl = modem::kDtr | modem::kRts | modem::kOut2;
+  };
+
+  // COM1 or COM2, opened on first use; null when its device cannot be opened.
+  Port* openPort(int number);
+  static std::uint8_t readStatus(Port& port);
+  static std::uint8_t readControl(Port& port);
+  static void writeControl(Port& port, std::uint8_t value);
+
+  std::array<Port, 2> ports_;
 };
 
 }  // namespace voskelt

@@ -1,14 +1,213 @@
 #include "platform/linux_serial_channel.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/kernel_termios2.h"
+#include "platform/port_mapping.h"
+
 namespace voskelt {
 
-LinuxSerialChannel::~LinuxSerialChannel() = default;
+namespace {
 
-ErrorNumber LinuxSerialChannel::open(std::string_view /*settings*/, int /*bufferLength*/) {
-  return error::kDeviceUnavailable;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A stuck line gets this long on top of the time its bytes need at the rate.
+constexpr milliseconds kTransferMargin{2000};
+constexpr milliseconds kDrainPollInterval{10};
+
+std::string_view trimBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
-ErrorNumber LinuxSerialChannel::write(std::string_view /*text*/) { return error::kDeviceIo; }
-ErrorNumber LinuxSerialChannel::writeLine(std::string_view /*text*/) { return error::kDeviceIo; }
-ErrorNumber LinuxSerialChannel::close() { return error::kNone; }
+
+// The rate is the text between ":" and the first ",".
+std::optional<std::uint32_t> parseRate(std::string_view settings) {
+  const std::size_t colon = settings.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string_view text = settings.substr(colon + 1);
+  text = trimBlanks(text.substr(0, text.find(',')));
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::uint32_t rate = 0;
+  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), rate);
+  if (status != std::errc{} || end != text.data() + text.size() || rate == 0) return std::nullopt;
+  return rate;
+}
+
+std::optional<speed_t> standardSpeed(std::uint32_t rate) {
+  struct Entry {
+    std::uint32_t rate;
+    speed_t speed;
+  };
+  constexpr Entry kSpeeds[] = {
+      {50, B50},          {75, B75},          {110, B110},        {134, B134},
+      {150, B150},        {200, B200},        {300, B300},        {600, B600},
+      {1200, B1200},      {1800, B1800},      {2400, B2400},      {4800, B4800},
+      {9600, B9600},      {19200, B19200},    {38400, B38400},    {57600, B57600},
+      {115200, B115200},  {230400, B230400},  {460800, B460800},  {500000, B500000},
+      {576000, B576000},  {921600, B921600},  {1000000, B1000000}, {1152000, B1152000},
+      {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+      {3500000, B3500000}, {4000000, B4000000},
+  };
+  for (const Entry& entry : kSpeeds) {
+    if (entry.rate == rate) return entry.speed;
+  }
+  return std::nullopt;
+}
+
+ErrorNumber openFailure(int errorCode) {
+  return errorCode == EACCES || errorCode == EPERM ? error::kPermissionDenied
+                                                   : error::kDeviceUnavailable;
+}
+
+ErrorNumber settingsFailure(int errorCode) {
+  return errorCode == EINVAL ? error::kIllegalFunctionCall : error::kDeviceUnavailable;
+}
+
+// Waits for room to write; false on a hang-up, an error or the deadline.
+bool waitUntilWritable(int fd, Clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd entry{fd, POLLOUT, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    if ((entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+    if ((entry.revents & POLLOUT) != 0) return true;
+  }
+}
+
+enum class Output { Sent, Pending, Failed };
+
+Output outputState(int fd) {
+  int queued = 0;
+  if (::ioctl(fd, TIOCOUTQ, &queued) != 0) {
+    return errno == ENOTTY || errno == EINVAL ? Output::Sent : Output::Failed;
+  }
+  if (queued > 0) return Output::Pending;
+  // The queue can be empty while the UART still shifts out its last bytes;
+  // drivers without the line status (ptys) refuse the ioctl.
+  unsigned int lineStatus = 0;
+  if (::ioctl(fd, TIOCSERGETLSR, &lineStatus) == 0 && (lineStatus & TIOCSER_TEMT) == 0) {
+    return Output::Pending;
+  }
+  return Output::Sent;
+}
+
+}  // namespace
+
+LinuxSerialChannel::~LinuxSerialChannel() {
+  if (fd_ >= 0) static_cast<void>(LinuxSerialChannel::close());
+}
+
+ErrorNumber LinuxSerialChannel::open(std::string_view settings, int /*bufferLength*/) {
+  // The door opens its line once; a second open would leak the first.
+  if (fd_ >= 0) return error::kIllegalFunctionCall;
+  const std::optional<std::string> device = portDevicePath(settings.substr(0, settings.find(':')));
+  if (!device) return error::kDeviceUnavailable;
+  const std::optional<std::uint32_t> rate = parseRate(settings);
+  if (!rate) return error::kIllegalFunctionCall;
+
+  // O_NONBLOCK: the open must not wait for carrier, and writes stay bounded.
+  const int fd = ::open(device->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return openFailure(errno);
+  fd_ = fd;
+  bitsPerSecond_ = *rate;
+  const ErrorNumber configured = configure(*rate);
+  if (configured != error::kNone) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  return configured;
+}
+
+ErrorNumber LinuxSerialChannel::configure(std::uint32_t bitsPerSecond) const {
+  termios settings{};
+  if (::tcgetattr(fd_, &settings) != 0) return error::kDeviceUnavailable;  // ENOTTY: not a line
+  ::cfmakeraw(&settings);
+  // HUPCL off: closing must not drop DTR and with it the caller.
+  settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
+  settings.c_cflag |= CS8 | CLOCAL | CREAD;
+  settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  const std::optional<speed_t> speed = standardSpeed(bitsPerSecond);
+  if (speed && (::cfsetispeed(&settings, *speed) != 0 || ::cfsetospeed(&settings, *speed) != 0)) {
+    return error::kIllegalFunctionCall;
+  }
+  if (::tcsetattr(fd_, TCSANOW, &settings) != 0) return settingsFailure(errno);
+  if (!speed) {
+    const int failure = kernel::setLineRate(fd_, bitsPerSecond);
+    if (failure != 0) return settingsFailure(failure);
+  }
+  return error::kNone;
+}
+
+ErrorNumber LinuxSerialChannel::write(std::string_view text) {
+  if (fd_ < 0) return error::kDeviceIo;
+  const Clock::time_point deadline = Clock::now() + transferBudget(text.size());
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd_, text.data(), text.size());
+    if (written > 0) {
+      text.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return error::kDeviceIo;
+    if (!waitUntilWritable(fd_, deadline)) return error::kDeviceIo;
+  }
+  return error::kNone;
+}
+
+// The door ends its lines with CR LF itself, so the channel's own line end
+// is empty.
+ErrorNumber LinuxSerialChannel::writeLine(std::string_view text) { return write(text); }
+
+ErrorNumber LinuxSerialChannel::close() {
+  if (fd_ < 0) return error::kNone;
+  const ErrorNumber drained = drain();
+  // The settings stay as the door left them: the host shares them.
+  ::close(fd_);
+  fd_ = -1;
+  return drained;
+}
+
+// tcdrain can wait forever on a stuck line; this gives up at a deadline.
+ErrorNumber LinuxSerialChannel::drain() const {
+  int queued = 0;
+  if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;
+  const Clock::time_point deadline =
+      Clock::now() + transferBudget(static_cast<std::size_t>(queued > 0 ? queued : 0));
+  for (;;) {
+    switch (outputState(fd_)) {
+      case Output::Sent:
+        return error::kNone;
+      case Output::Failed:
+        return error::kDeviceIo;
+      case Output::Pending:
+        break;
+    }
+    if (Clock::now() >= deadline) return error::kDeviceIo;
+    std::this_thread::sleep_for(kDrainPollInterval);
+  }
+}
+
+std::chrono::milliseconds LinuxSerialChannel::transferBudget(std::size_t bytes) const {
+  // About ten bits a byte on the line: start, eight data bits, stop.
+  const std::uint64_t lineMs = static_cast<std::uint64_t>(bytes) * 10U * 1000U / bitsPerSecond_;
+  return milliseconds(static_cast<milliseconds::rep>(lineMs)) + kTransferMargin;
+}
 
 }  // namespace voskelt

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/serial_channel.h"
 
 namespace voskelt {
@@ -19,7 +23,13 @@ class LinuxSerialChannel : public SerialChannel {
   [[nodiscard]] ErrorNumber close() override;
 
  private:
+  [[nodiscard]] ErrorNumber configure(std::uint32_t bitsPerSecond) const;
+  [[nodiscard]] ErrorNumber drain() const;
+  // How long sending this many bytes may take before the line counts as stuck.
+  [[nodiscard]] std::chrono::milliseconds transferBudget(std::size_t bytes) const;
+
   int fd_ = -1;
+  std::uint32_t bitsPerSecond_ = 0;
 };
 
 }  // namespace voskelt

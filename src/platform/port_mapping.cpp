@@ -1,0 +1,55 @@
+#include "platform/port_mapping.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+
+namespace voskelt {
+
+std::optional<int> comPortNumber(std::string_view portName) {
+  constexpr std::string_view kPrefix = "com";
+  if (portName.size() <= kPrefix.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kPrefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(portName[i])) != kPrefix[i]) return std::nullopt;
+  }
+  const std::string_view digits = portName.substr(kPrefix.size());
+  // from_chars would accept a sign; the name must be digits only.
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  int number = 0;
+  const auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (status != std::errc{} || end != digits.data() + digits.size() || number < 1) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+std::string comDevicePath(int number) {
+  const std::string variable = "VOSKELT_COM" + std::to_string(number);
+  const char* mapped = std::getenv(variable.c_str());
+  if (mapped != nullptr && *mapped != '\0') return mapped;
+  return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+std::optional<std::string> portDevicePath(std::string_view portName) {
+  const std::optional<int> number = comPortNumber(portName);
+  if (!number) return std::nullopt;
+  return comDevicePath(*number);
+}
+
+std::optional<UartRegister> uartRegister(int address) {
+  struct Block {
+    int base;
+    int port;
+  };
+  constexpr Block kBlocks[] = {{0x3F8, 1}, {0x2F8, 2}};
+  for (const Block& block : kBlocks) {
+    if (address >= block.base && address < block.base + 8) {
+      return UartRegister{block.port, address - block.base};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace voskelt

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace voskelt {
+
+// The n of a port name "COM<n>" (any letter case, n a positive decimal
+// number); nothing for any other name.
+std::optional<int> comPortNumber(std::string_view portName);
+
+// The device of COM<n>: the variable VOSKELT_COM<n> when it is set and not
+// empty, else /dev/ttyS<n-1>.
+std::string comDevicePath(int number);
+
+// The device that a port name maps to, or nothing.
+std::optional<std::string> portDevicePath(std::string_view portName);
+
+// The UART register blocks of COM1 (0x3F8-0x3FF) and COM2 (0x2F8-0x2FF).
+struct UartRegister {
+  int port;    // 1 or 2
+  int offset;  // 0 to 7 from the block's base
+};
+inline constexpr int kModemControlOffset = 4;
+inline constexpr int kModemStatusOffset = 6;
+
+std::optional<UartRegister> uartRegister(int address);
+
+}  // namespace voskelt

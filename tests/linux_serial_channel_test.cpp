@@ -1,0 +1,208 @@
+#include "platform/linux_serial_channel.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/pseudo_terminal.h"
+
+namespace voskelt::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string settingsAt(const std::string& rate) { return "COM1:" + rate + ",N,8,1,CS,DS"; }
+
+// COM1 is a pseudo-terminal whose master the test holds.
+class LinuxSerialChannelTest : public ::testing::Test {
+ protected:
+  PseudoTerminal pty;
+  ScopedVariable com1{"VOSKELT_COM1", pty.slavePath()};
+  LinuxSerialChannel channel;
+};
+
+TEST_F(LinuxSerialChannelTest, OpensRawEightNoneOneWithoutFlowControlOrHangUpOnClose) {
+  for (const std::uint32_t rate : {9600U, 14400U, 28800U, 38400U, 115200U, 1440U}) {
+    SCOPED_TRACE(rate);
+    PseudoTerminal line;
+    const ScopedVariable mapping("VOSKELT_COM1", line.slavePath());
+    LinuxSerialChannel opened;
+    ASSERT_EQ(opened.open(settingsAt(std::to_string(rate)), 255), error::kNone);
+
+    const LineSettings settings = line.lineSettings();
+    EXPECT_EQ(settings.outputRate, rate);
+    EXPECT_EQ(settings.inputRate, rate);
+    EXPECT_EQ(settings.controlFlags & CSIZE, static_cast<std::uint32_t>(CS8));
+    EXPECT_EQ(settings.controlFlags & PARENB, 0U);
+    EXPECT_EQ(settings.controlFlags & CSTOPB, 0U);
+    EXPECT_NE(settings.controlFlags & CLOCAL, 0U);
+    EXPECT_NE(settings.controlFlags & CREAD, 0U);
+    EXPECT_EQ(settings.controlFlags & HUPCL, 0U);
+    EXPECT_EQ(settings.controlFlags & CRTSCTS, 0U);
+    EXPECT_EQ(settings.inputFlags & (IXON | IXOFF | IXANY), 0U);
+    EXPECT_EQ(settings.outputFlags & OPOST, 0U);
+    EXPECT_EQ(settings.localFlags & (ICANON | ECHO | ISIG), 0U);
+    EXPECT_EQ(opened.close(), error::kNone);
+  }
+}
+
+TEST_F(LinuxSerialChannelTest, PortNameInAnyCaseAndBlanksAroundTheRate) {
+  ASSERT_EQ(channel.open("com1: 9600 ,N,8,1,CS,DS", 255), error::kNone);
+  EXPECT_EQ(pty.lineSettings().outputRate, 9600U);
+  EXPECT_EQ(channel.close(), error::kNone);
+  ASSERT_EQ(channel.open("Com1:\t14400", 255), error::kNone);
+  EXPECT_EQ(pty.lineSettings().outputRate, 14400U);
+}
+
+TEST_F(LinuxSerialChannelTest, RateThatIsNotAPositiveNumberIsAnIllegalFunctionCall) {
+  const std::vector<std::string> settings = {
+      settingsAt(" "),   settingsAt(""),    settingsAt("abc"),   settingsAt("0"),
+      settingsAt("-5"),  settingsAt("+96"), settingsAt("96 00"), settingsAt("9600x"),
+      settingsAt("99999999999"),          "COM1",              "COM1:",
+  };
+  for (const std::string& text : settings) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(channel.open(text, 255), error::kIllegalFunctionCall);
+    EXPECT_EQ(channel.write("x"), error::kDeviceIo);  // still not open
+  }
+  EXPECT_EQ(pty.readArrived(), "");
+}
+
+TEST_F(LinuxSerialChannelTest, PortWithoutADeviceIsUnavailable) {
+  for (const std::string name : {"LPT1", "COM0", "COMX", "AUX", "", "COM1 "}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(channel.open(name + ":9600,N,8,1,CS,DS", 255), error::kDeviceUnavailable);
+  }
+  const ScopedVariable missing("VOSKELT_COM1", "/nonexistent/voskelt-line");
+  EXPECT_EQ(channel.open(settingsAt("9600"), 255), error::kDeviceUnavailable);
+  EXPECT_EQ(channel.write("x"), error::kDeviceIo);
+}
+
+TEST_F(LinuxSerialChannelTest, DeviceThatIsNotATerminalIsUnavailable) {
+  const ScopedVariable notATerminal("VOSKELT_COM1", "/dev/null");
+  EXPECT_EQ(channel.open(settingsAt("9600"), 255), error::kDeviceUnavailable);
+  EXPECT_EQ(channel.write("x"), error::kDeviceIo);
+  EXPECT_EQ(channel.close(), error::kNone);
+}
+
+TEST_F(LinuxSerialChannelTest, WritesArriveExactlyAndWriteLineAddsNoLineEnd) {
+  ASSERT_EQ(channel.open(settingsAt("14400"), 255), error::kNone);
+  EXPECT_EQ(channel.write("Please wait, "), error::kNone);
+  EXPECT_EQ(channel.writeLine("is loaded\r\n"), error::kNone);
+  EXPECT_EQ(channel.write("\f"), error::kNone);
+  EXPECT_EQ(channel.writeLine("end"), error::kNone);
+  EXPECT_EQ(pty.readArrived(), "Please wait, is loaded\r\n\fend");
+}
+
+TEST_F(LinuxSerialChannelTest, EveryByteValueGoesOutUnchanged) {
+  std::string everyByte;
+  for (int value = 0; value < 256; ++value) everyByte.push_back(static_cast<char>(value));
+  ASSERT_EQ(channel.open(settingsAt("38400"), 255), error::kNone);
+  EXPECT_EQ(channel.write(everyByte), error::kNone);
+  EXPECT_EQ(pty.readArrived(), everyByte);
+}
+
+TEST_F(LinuxSerialChannelTest, EmptyWriteSendsNothing) {
+  ASSERT_EQ(channel.open(settingsAt("9600"), 255), error::kNone);
+  EXPECT_EQ(channel.write(""), error::kNone);
+  EXPECT_EQ(channel.writeLine(""), error::kNone);
+  EXPECT_EQ(pty.readArrived(), "");
+}
+
+TEST_F(LinuxSerialChannelTest, WriteLargerThanTheLineBufferIsContinuedUntilWhole) {
+  std::string text;
+  for (int i = 0; text.size() < 300'000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  ASSERT_EQ(channel.open(settingsAt("4000000"), 255), error::kNone);
+  std::string arrived;
+  std::thread reader([&] {
+    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(10);
+    while (arrived.size() < text.size() && Clock::now() < giveUp) arrived += pty.readArrived();
+  });
+  const ErrorNumber result = channel.write(text);
+  reader.join();
+  EXPECT_EQ(result, error::kNone);
+  EXPECT_TRUE(arrived == text) << arrived.size() << " of " << text.size() << " bytes arrived";
+}
+
+TEST_F(LinuxSerialChannelTest, StuckLineTimesOutAsAnInputOutputError) {
+  ASSERT_EQ(channel.open(settingsAt("4000000"), 255), error::kNone);
+  const std::string text(256 * 1024, 'x');  // more than the pseudo-terminal holds
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(channel.write(text), error::kDeviceIo);
+  const auto elapsed = Clock::now() - start;
+  // 256 KiB at 4 Mbit/s needs 0.66 s; the budget adds about 2 s.
+  EXPECT_GE(elapsed, std::chrono::seconds(2));
+  EXPECT_LT(elapsed, std::chrono::seconds(6));
+  const std::string arrived = pty.readArrived();
+  EXPECT_GT(arrived.size(), 0U);
+  EXPECT_LT(arrived.size(), text.size());
+}
+
+TEST_F(LinuxSerialChannelTest, WriteAfterTheCallerHungUpIsAnInputOutputErrorAtOnce) {
+  ASSERT_EQ(channel.open(settingsAt("9600"), 255), error::kNone);
+  pty.closeMaster();
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(channel.write("hello"), error::kDeviceIo);
+  EXPECT_EQ(channel.writeLine("hello\r\n"), error::kDeviceIo);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+  // The drain fails on the hung-up line, yet the channel is closed.
+  EXPECT_EQ(channel.close(), error::kDeviceIo);
+  EXPECT_EQ(channel.close(), error::kNone);
+  EXPECT_EQ(channel.write("x"), error::kDeviceIo);
+}
+
+TEST_F(LinuxSerialChannelTest, CloseWithoutOpenAndCloseTwiceDoNothing) {
+  EXPECT_EQ(channel.close(), error::kNone);
+  ASSERT_EQ(channel.open(settingsAt("9600"), 255), error::kNone);
+  ASSERT_EQ(channel.write("bye"), error::kNone);
+  EXPECT_EQ(channel.close(), error::kNone);
+  EXPECT_EQ(channel.close(), error::kNone);
+  EXPECT_EQ(channel.write("late"), error::kDeviceIo);
+  EXPECT_EQ(channel.writeLine("late"), error::kDeviceIo);
+  EXPECT_EQ(pty.readArrived(), "bye");
+}
+
+TEST_F(LinuxSerialChannelTest, LineKeepsTheDoorsSettingsAfterTheClose) {
+  // The host keeps the line open across the door's run.
+  const int host = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(host, 0);
+  ASSERT_EQ(channel.open(settingsAt("14400"), 255), error::kNone);
+  EXPECT_EQ(channel.close(), error::kNone);
+  const LineSettings settings = pty.lineSettings();
+  EXPECT_EQ(settings.outputRate, 14400U);
+  EXPECT_EQ(settings.controlFlags & HUPCL, 0U);
+  EXPECT_NE(settings.controlFlags & CLOCAL, 0U);
+  ::close(host);
+}
+
+TEST_F(LinuxSerialChannelTest, SecondOpenIsRefusedAndTheFirstLineStays) {
+  ASSERT_EQ(channel.open(settingsAt("9600"), 255), error::kNone);
+  EXPECT_EQ(channel.open(settingsAt("38400"), 255), error::kIllegalFunctionCall);
+  EXPECT_EQ(pty.lineSettings().outputRate, 9600U);
+  EXPECT_EQ(channel.write("still here"), error::kNone);
+  EXPECT_EQ(pty.readArrived(), "still here");
+}
+
+TEST_F(LinuxSerialChannelTest, DestructorClosesTheLine) {
+  {
+    LinuxSerialChannel scoped;
+    ASSERT_EQ(scoped.open(settingsAt("9600"), 255), error::kNone);
+    ASSERT_EQ(scoped.write("gone"), error::kNone);
+  }
+  EXPECT_EQ(pty.readArrived(), "gone");
+  // With the slave closed by the destructor and nothing left, the master reads EIO.
+  char byte = 0;
+  EXPECT_EQ(::read(pty.master(), &byte, 1), -1);
+  EXPECT_EQ(errno, EIO);
+}
+
+}  // namespace
+}  // namespace voskelt::test
