@@ -1,0 +1,545 @@
+// The built door program run over a pseudo-terminal, as a host would start
+// it, with the caller's side played by the caller session.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "caller_session.h"
+#include "support/door_fixture.h"
+
+namespace voskelt::test {
+namespace {
+
+namespace fs = std::filesystem;
+using caller::LineSettings;
+using caller::SessionOptions;
+using caller::SessionResult;
+
+const std::string kGreen = ansi("[1;32;40m");
+const std::string kWhite = ansi("[1;37;40m");
+const std::string kYellow = ansi("[1;33;40m");
+const std::string kMagenta = ansi("[1;35;40m");
+const std::string kCyan = ansi("[1;36;40m");
+const std::string kRed = ansi("[1;31;40m");
+
+// What the caller's terminal receives.
+std::string greetingBytes(const std::string& firstName, const std::string& doorName,
+                          bool ansiGraphics) {
+  const auto colour = [ansiGraphics](const std::string& sequence) {
+    return ansiGraphics ? sequence : std::string();
+  };
+  return "\f" + colour(kGreen) + "Please wait, " + colour(kWhite) + firstName + colour(kGreen) +
+         ", while the " + colour(kYellow) + doorName + colour(kMagenta) + " Door " +
+         colour(kGreen) + "is loaded\r\n" + colour(kCyan) + "(Approx:" + colour(kRed) +
+         " 15 - 45 " + colour(kCyan) + "seconds) . . . .\r\n";
+}
+
+// What the local console shows; standard output is a pipe, so no colours.
+std::string greetingConsole(const std::string& firstName, const std::string& doorName) {
+  return "Please wait, " + firstName + ", while the " + doorName +
+         " Door is loaded\n(Approx: 15 - 45 seconds) . . . .\n";
+}
+
+std::string todayText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%m-%d-%Y", &local);
+  return text;
+}
+
+// `text` against a pattern in which '#' stands for any decimal digit.
+bool matchesWithDigits(const std::string& text, const std::string& pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool digitWanted = pattern[at] == '#';
+    if (digitWanted ? (text[at] < '0' || text[at] > '9') : text[at] != pattern[at]) return false;
+  }
+  return true;
+}
+
+// The log holds `count` lines for one error at one label, dated today (or,
+// for a run that crossed midnight, the day before the check).
+void expectLogLines(const std::string& log, const std::string& head, std::size_t count,
+                    const std::string& dateBefore) {
+  const std::string pattern = head + " ON ##-##-#### AT ##:##:##\r\n";
+  ASSERT_EQ(log.size(), count * pattern.size()) << caller::escapeBytes(log);
+  for (std::size_t line = 0; line < count; ++line) {
+    const std::string text = log.substr(line * pattern.size(), pattern.size());
+    EXPECT_TRUE(matchesWithDigits(text, pattern)) << caller::escapeBytes(text);
+    const std::string date = text.substr(head.size() + 4, 10);
+    EXPECT_TRUE(date == dateBefore || date == todayText()) << date;
+  }
+}
+
+void expectOpenedLine(const SessionResult& result, std::uint32_t rate) {
+  ASSERT_TRUE(result.settings.has_value());
+  const LineSettings& settings = *result.settings;
+  EXPECT_EQ(settings.rate, rate);
+  EXPECT_EQ(settings.dataBits, 8);
+  EXPECT_EQ(settings.parity, 'N');
+  EXPECT_EQ(settings.stopBits, 1);
+  EXPECT_TRUE(settings.clocal);
+  EXPECT_FALSE(settings.hupcl);
+}
+
+// A pseudo-terminal's own settings: the door never set the line up.
+void expectUntouchedLine(const SessionResult& result) {
+  ASSERT_TRUE(result.settings.has_value());
+  EXPECT_EQ(result.settings->rate, 38400u);
+  EXPECT_FALSE(result.settings->clocal);
+}
+
+class DoorOverPtyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "voskelt-e2e-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    writeFile("DOOR.CFG", "COM1\r\nPCBOARD.SYS\r\nCHESS\r\n");
+    writeFile("PCBOARD.SYS", callerRecordBytes(remoteAnsiCaller()));
+    writeFile("PCBOARD.DAT", hostConfigText());
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  void writeFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(directory_ / name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << name;
+  }
+  [[nodiscard]] std::string readFile(const std::string& name) const {
+    std::ifstream in(directory_ / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  [[nodiscard]] bool fileExists(const std::string& name) const {
+    return fs::exists(directory_ / name);
+  }
+  void writeCaller(const std::map<int, std::string>& changes) const {
+    std::map<int, std::string> fields = remoteAnsiCaller();
+    for (const auto& [field, text] : changes) fields[field] = text;
+    writeFile("PCBOARD.SYS", callerRecordBytes(fields));
+  }
+
+  SessionResult run(const std::string& program, std::vector<std::string> arguments,
+                    int comPort = 1, std::vector<std::string> environment = {}) const {
+    SessionOptions options;
+    options.program = program;
+    options.arguments = std::move(arguments);
+    options.comPort = comPort;
+    options.workingDirectory = directory_.string();
+    // The host's /DTE switch only where a test sets it.
+    options.environment.push_back("PCB");
+    options.environment.insert(options.environment.end(), environment.begin(), environment.end());
+    options.captureConsole = true;
+    options.timeoutMilliseconds = 20'000;
+    SessionResult result = caller::runSession(options);
+    EXPECT_FALSE(result.timedOut);
+    return result;
+  }
+
+  SessionResult runDoor(std::vector<std::string> arguments = {"DOOR.CFG/CHESS"}, int comPort = 1,
+                        std::vector<std::string> environment = {}) const {
+    SessionResult result = run(VOSKELT_DOOR_PATH, std::move(arguments), comPort,
+                               std::move(environment));
+    EXPECT_EQ(result.errors, "");
+    return result;
+  }
+
+  fs::path directory_;
+};
+
+TEST_F(DoorOverPtyTest, TypicalRemoteRunGreetsTheCallerInColour) {
+  const SessionResult result = runDoor();
+
+  const std::string expected = "\f" + ansi("[1;32;40m") + "Please wait, " + ansi("[1;37;40m") +
+                               "JOHN" + ansi("[1;32;40m") + ", while the " + ansi("[1;33;40m") +
+                               "CHESS" + ansi("[1;35;40m") + " Door " + ansi("[1;32;40m") +
+                               "is loaded\r\n" + ansi("[1;36;40m") + "(Approx:" +
+                               ansi("[1;31;40m") + " 15 - 45 " + ansi("[1;36;40m") +
+                               "seconds) . . . .\r\n";
+  EXPECT_EQ(caller::escapeBytes(result.lineBytes), caller::escapeBytes(expected));
+  EXPECT_EQ(result.lineBytes.size(), 177u);
+  EXPECT_EQ(result.console, greetingConsole("JOHN", "CHESS"));
+  expectOpenedLine(result, 14400);
+  EXPECT_EQ(result.exitStatus, exit_status::kNormal);
+  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+}
+
+struct RateCase {
+  const char* connectRate;  // field 6
+  const char* openingRate;  // line 45 of PCBOARD.DAT
+  const char* dteField;     // field 22
+  const char* pcb;          // the host's PCB variable, or null
+  std::uint32_t lineRate;
+};
+
+std::ostream& operator<<(std::ostream& out, const RateCase& c) {
+  return out << "connect " << c.connectRate << ", opening " << c.openingRate << ", field 22 \""
+             << c.dteField << "\", PCB " << (c.pcb != nullptr ? c.pcb : "unset") << " -> "
+             << c.lineRate;
+}
+
+class LineRateTest : public DoorOverPtyTest, public ::testing::WithParamInterface<RateCase> {};
+
+TEST_P(LineRateTest, LineOpensAtTheSettledRate) {
+  const RateCase& c = GetParam();
+  writeCaller({{6, c.connectRate}, {22, c.dteField}});
+  writeFile("PCBOARD.DAT", hostConfigText("COM1", c.openingRate));
+  std::vector<std::string> environment;
+  if (c.pcb != nullptr) environment.push_back(std::string("PCB=") + c.pcb);
+
+  const SessionResult result = runDoor({"DOOR.CFG/CHESS"}, 1, environment);
+
+  EXPECT_EQ(result.lineBytes, greetingBytes("JOHN", "CHESS", true));
+  expectOpenedLine(result, c.lineRate);
+  EXPECT_EQ(result.exitStatus, exit_status::kNormal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostRules, LineRateTest,
+    ::testing::Values(RateCase{"1440", "38400", " 0", nullptr, 14400},
+                      RateCase{"1440", "19200", " 0", nullptr, 19200},
+                      RateCase{"1440", "9600", " 0", nullptr, 9600},
+                      RateCase{"2400", "9600", " 0", nullptr, 2400},
+                      RateCase{"3840", "57600", " 0", nullptr, 38400},
+                      RateCase{"2400", "57600", "-1", "/DTE", 57600},
+                      RateCase{"2400", "57600", " 0", "/DTE", 2400},
+                      RateCase{"1440", "19200", " 0", "/dte", 19200}));
+
+TEST_F(DoorOverPtyTest, CallerWithoutAnsiGetsPlainTextAfterTheFormFeed) {
+  writeCaller({{9, " 0"}});
+
+  const SessionResult result = runDoor();
+
+  EXPECT_EQ(result.lineBytes, greetingBytes("JOHN", "CHESS", false));
+  ASSERT_FALSE(result.lineBytes.empty());
+  EXPECT_EQ(result.lineBytes.front(), '\f');
+  EXPECT_EQ(result.lineBytes.find('\x1b'), std::string::npos);
+  EXPECT_EQ(result.console, greetingConsole("JOHN", "CHESS"));
+  expectOpenedLine(result, 14400);
+  EXPECT_EQ(result.exitStatus, exit_status::kNormal);
+  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+}
+
+TEST_F(DoorOverPtyTest, RemoteRunWithoutLocalDisplayKeepsTheConsoleQuiet) {
+  writeCaller({{1, " 0"}});
+
+  const SessionResult result = runDoor();
+
+  EXPECT_EQ(result.lineBytes, greetingBytes("JOHN", "CHESS", true));
+  EXPECT_EQ(result.console, "");
+  EXPECT_EQ(result.exitStatus, exit_status::kNormal);
+}
+
+TEST_F(DoorOverPtyTest, LowerCaseCom2RunsOnTheSecondPort) {
+  writeFile("DOOR.CFG", "com2\r\nPCBOARD.SYS\r\nCHESS\r\n");
+  writeFile("PCBOARD.DAT", hostConfigText("COM2"));
+
+  const SessionResult result = runDoor({"DOOR.CFG/CHESS"}, 2);
+
+  EXPECT_EQ(result.lineBytes, greetingBytes("JOHN", "CHESS", true));
+  expectOpenedLine(result, 14400);
+  EXPECT_EQ(result.exitStatus, exit_status::kNormal);
+}
+
+TEST_F(DoorOverPtyTest, LocalLoginShowsTheGreetingOnTheConsoleOnly) {
+  // Not even a local display flag: a local login always shows.
+  writeCaller({{1, " 0"}, {6, "LOCA"}});
+  writeFile("PCBOARD.DAT", "not read in a local run\r\n");
+
+  const SessionResult result = runDoor();
+
+  EXPECT_EQ(result.lineBytes, "");
+  EXPECT_EQ(result.console, greetingConsole("JOHN", "CHESS"));
+  expectUntouchedLine(result);
+  EXPECT_EQ(result.exitStatus, exit_status::kNormal);
+  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+}
+
+class RefusedPortTest : public DoorOverPtyTest,
+                        public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RefusedPortTest, NamesThePortAndEndsWithoutLog) {
+  const std::string port = GetParam();
+  writeFile("DOOR.CFG", port + "\r\nPCBOARD.SYS\r\nCHESS\r\n");
+
+  const SessionResult result = runDoor();
+
+  EXPECT_EQ(result.console, "Invalid Communications port [" + port + "] specified\n");
+  EXPECT_EQ(result.lineBytes, "");
+  expectUntouchedLine(result);
+  EXPECT_EQ(result.exitStatus, exit_status::kPortRefused);
+  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RefusedPortTest, ::testing::Values("COM3", "LPT1", "COM"));
+
+TEST_F(DoorOverPtyTest, MissingConfigurationIsReportedAndLogged) {
+  const std::string dateBefore = todayText();
+
+  const SessionResult result = runDoor({"MISSING.CFG/CHESS"});
+
+  EXPECT_EQ(result.console,
+            "File not found\n"
+            "Please notify SYSOP: Pgm failure in \n"
+            "Error  53 in line  10040\n");
+  EXPECT_EQ(result.lineBytes, "");
+  expectUntouchedLine(result);
+  EXPECT_EQ(result.exitStatus, exit_status::kErrorLogged);
+  expectLogLines(readFile("VOSKELT.ERR"), " ERROR  53  AT LINE  10040 ", 1, dateBefore);
+}
+
+TEST_F(DoorOverPtyTest, OutOfSyncHostConfigurationIsReportedAndEachRunLogged) {
+  writeFile("PCBOARD.DAT", hostConfigText("com1"));
+  const std::string dateBefore = todayText();
+
+  for (int run = 1; run <= 2; ++run) {
+    const SessionResult result = runDoor();
+
+    EXPECT_EQ(result.console,
+              "Out of Sync in PCBOARD.DAT\n"
+              "Door inoperable NOTIFY SYSOP\n"
+              "Door inoperable NOTIFY SYSOP\n"
+              "Please notify SYSOP: Pgm failure in \n"
+              "Error  255 in line  10040\n");
+    EXPECT_EQ(result.lineBytes, "");
+    expectUntouchedLine(result);
+    EXPECT_EQ(result.exitStatus, exit_status::kErrorLogged);
+    expectLogLines(readFile("VOSKELT.ERR"), " ERROR  255  AT LINE  10040 ",
+                   static_cast<std::size_t>(run), dateBefore);
+  }
+}
+
+TEST_F(DoorOverPtyTest, DeviceThatCannotBeOpenedIsReportedAndLogged) {
+  // The line is on COM2, so COM1, which DOOR.CFG names, maps to a missing path.
+  const std::string dateBefore = todayText();
+
+  const SessionResult result = runDoor({"DOOR.CFG/CHESS"}, 2);
+
+  // Nothing had set a message yet, so the first notice is an empty line.
+  EXPECT_EQ(result.console,
+            "\n"
+            "Please notify SYSOP: Pgm failure in \n"
+            "Error  68 in line  10040\n");
+  EXPECT_EQ(result.lineBytes, "");
+  expectUntouchedLine(result);
+  EXPECT_EQ(result.exitStatus, exit_status::kErrorLogged);
+  expectLogLines(readFile("VOSKELT.ERR"), " ERROR  68  AT LINE  10040 ", 1, dateBefore);
+}
+
+TEST_F(DoorOverPtyTest, ArgumentsJoinIntoOneCommandText) {
+  const SessionResult result = runDoor({"DOOR.CFG/SPACE", "WAR"});
+
+  EXPECT_EQ(result.lineBytes, greetingBytes("JOHN", "SPACE WAR", true));
+  EXPECT_NE(result.lineBytes.find(kYellow + "SPACE WAR" + kMagenta + " Door "), std::string::npos);
+  EXPECT_EQ(result.console, greetingConsole("JOHN", "SPACE WAR"));
+  EXPECT_EQ(result.exitStatus, exit_status::kNormal);
+}
+
+// The sample host files, copied into the test's directory.
+class CallerProgramTest : public DoorOverPtyTest {
+ protected:
+  void SetUp() override {
+    DoorOverPtyTest::SetUp();
+    for (const char* name : {"DOOR.CFG", "PCBOARD.SYS", "PCBOARD.DAT", "LOCAL.CFG", "LOCAL.SYS"}) {
+      fs::copy_file(fs::path(VOSKELT_EXAMPLES_DIR) / name, directory_ / name,
+                    fs::copy_options::overwrite_existing);
+    }
+  }
+
+  SessionResult runCaller(std::vector<std::string> arguments) const {
+    return run(VOSKELT_CALLER_PATH, std::move(arguments));
+  }
+};
+
+TEST_F(CallerProgramTest, SampleFilesHaveTheHostLayout) {
+  EXPECT_EQ(readFile("PCBOARD.SYS").size(), 128u);
+  EXPECT_EQ(readFile("LOCAL.SYS").size(), 128u);
+  EXPECT_EQ(readFile("PCBOARD.SYS").substr(10, 4), "1440");
+  EXPECT_EQ(readFile("LOCAL.SYS").substr(10, 4), "LOCA");
+  EXPECT_EQ(readFile("DOOR.CFG").substr(0, 19), "COM1\r\nPCBOARD.SYS\r\n");
+  EXPECT_EQ(readFile("LOCAL.CFG").substr(0, 17), "COM1\r\nLOCAL.SYS\r\n");
+
+  const std::string host = readFile("PCBOARD.DAT");
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = host.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(host.substr(start, end - start));
+  }
+  EXPECT_EQ(start, host.size()) << "the last line ends in CR LF";
+  ASSERT_EQ(lines.size(), 45u);
+  EXPECT_EQ(lines[43], "COM1");
+  EXPECT_EQ(lines[44], "38400");
+  for (const std::string& line : lines) EXPECT_EQ(line.find('\n'), std::string::npos);
+}
+
+TEST_F(CallerProgramTest, ShowsTheSampleRemoteRunRaw) {
+  const SessionResult result = runCaller({"--door", VOSKELT_DOOR_PATH, "DOOR.CFG/CHESS"});
+
+  EXPECT_EQ(result.exitStatus, exit_status::kNormal);
+  EXPECT_EQ(result.errors, "");
+  // The door's console first, then what the caller received, then the line.
+  const std::string expected = greetingConsole("DEMO", "CHESS") +
+                               "---- The caller received 177 bytes on COM1 (";
+  EXPECT_EQ(result.console.substr(0, expected.size()), expected);
+  EXPECT_NE(result.console.find(") ----\n" + greetingBytes("DEMO", "CHESS", true) +
+                                "---- Line settings left on COM1 ----\n"
+                                "14400 bps, 8 data bits, parity N, 1 stop bit, CLOCAL on, "
+                                "HUPCL off"),
+            std::string::npos)
+      << caller::escapeBytes(result.console);
+  EXPECT_NE(result.console.find("---- The door ended with status 0 ----\n"), std::string::npos);
+}
+
+TEST_F(CallerProgramTest, ShowsTheSampleRemoteRunEscaped) {
+  const SessionResult result =
+      runCaller({"--door", VOSKELT_DOOR_PATH, "--escaped", "DOOR.CFG/CHESS"});
+
+  EXPECT_EQ(result.exitStatus, exit_status::kNormal);
+  EXPECT_NE(result.console.find(
+                ") ----\n"
+                "\\f\\e[1;32;40mPlease wait, \\e[1;37;40mDEMO\\e[1;32;40m, while the "
+                "\\e[1;33;40mCHESS\\e[1;35;40m Door \\e[1;32;40mis loaded\\r\\n\n"
+                "\\e[1;36;40m(Approx:\\e[1;31;40m 15 - 45 \\e[1;36;40mseconds) . . . .\\r\\n\n"
+                "---- Line settings"),
+            std::string::npos)
+      << result.console;
+  EXPECT_EQ(result.console.find('\x1b'), std::string::npos);
+}
+
+TEST_F(CallerProgramTest, ReturnsTheDoorsStatus) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* shown;
+  };
+  const std::vector<Case> cases = {
+      {{"--door", VOSKELT_DOOR_PATH, "LOCAL.CFG/CHESS"},
+       exit_status::kNormal,
+       "Please wait, SYSOP, while the CHESS Door is loaded\n"},
+      {{"--door", VOSKELT_DOOR_PATH, "--com2", "DOOR.CFG/CHESS"},
+       exit_status::kErrorLogged,
+       "Error  68 in line  10040\n"},
+      {{"--door", VOSKELT_DOOR_PATH, "NOTHERE.CFG/CHESS"},
+       exit_status::kErrorLogged,
+       "Error  53 in line  10040\n"},
+  };
+  for (const Case& c : cases) {
+    const SessionResult result = runCaller(c.arguments);
+    EXPECT_EQ(result.exitStatus, c.status) << c.arguments.back();
+    EXPECT_NE(result.console.find(c.shown), std::string::npos) << result.console;
+    EXPECT_NE(result.console.find("---- The caller received 0 bytes on COM"), std::string::npos)
+        << result.console;
+  }
+}
+
+TEST_F(CallerProgramTest, BadOptionShowsUsage) {
+  const SessionResult result = runCaller({"--bogus", "DOOR.CFG/CHESS"});
+
+  EXPECT_EQ(result.exitStatus, 64);
+  EXPECT_EQ(result.console, "");
+  EXPECT_NE(result.errors.find("Usage: voskelt-caller"), std::string::npos) << result.errors;
+  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+}
+
+TEST_F(CallerProgramTest, DoorThatCannotBeStartedIsASessionFailure) {
+  SessionOptions options;
+  options.program = (directory_ / "no-such-door").string();
+  EXPECT_THROW(caller::runSession(options), std::system_error);
+
+  const SessionResult result = runCaller({"--door", options.program, "DOOR.CFG/CHESS"});
+  EXPECT_EQ(result.exitStatus, 71);
+  EXPECT_EQ(result.console, "");
+  EXPECT_NE(result.errors.find("cannot start " + options.program), std::string::npos)
+      << result.errors;
+}
+
+TEST(CallerSessionTest, KeepsReadingWhileTheProgramWritesMoreThanTheLineHolds) {
+  SessionOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "head -c 300000 /dev/zero > \"$VOSKELT_COM1\"; echo done"};
+  options.captureConsole = true;
+  options.timeoutMilliseconds = 20'000;
+
+  const SessionResult result = caller::runSession(options);
+
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.lineBytes, std::string(300000, '\0'));
+  EXPECT_EQ(result.console, "done\n");
+}
+
+TEST(CallerSessionTest, MapsTheChosenPortToTheLineAndTheOtherToAMissingPath) {
+  SessionOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "printf '%s|%s|%s' \"$VOSKELT_COM1\" \"$VOSKELT_COM2\" \"$PCB\""};
+  options.comPort = 2;
+  options.environment = {"PCB=/DTE", "PCB=/X"};
+  options.captureConsole = true;
+
+  const SessionResult result = caller::runSession(options);
+
+  EXPECT_EQ(result.console, caller::missingDevicePath(1) + "|" + result.linePath + "|/X");
+  EXPECT_EQ(result.linePath.rfind("/dev/pts/", 0), 0u) << result.linePath;
+}
+
+TEST(CallerSessionTest, ProgramThatDoesNotEndIsKilled) {
+  SessionOptions options;
+  options.program = "/bin/sleep";
+  options.arguments = {"30"};
+  options.timeoutMilliseconds = 200;
+
+  const SessionResult result = caller::runSession(options);
+
+  EXPECT_TRUE(result.timedOut);
+  EXPECT_EQ(result.exitStatus, 128 + SIGKILL);
+}
+
+TEST(EscapeBytesTest, ControlAndHighBytesAreSpelledOut) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},
+      {"plain text", "plain text"},
+      {"\x1b[1;32;40m", "\\e[1;32;40m"},
+      {"\r\n\f", "\\r\\n\\f"},
+      {"a\\b", "a\\\\b"},
+      {std::string("\0\x07\x7f\x80\xff", 5), "\\x00\\x07\\x7F\\x80\\xFF"},
+  };
+  for (const auto& [bytes, escaped] : cases) EXPECT_EQ(caller::escapeBytes(bytes), escaped);
+}
+
+TEST(DescribeSettingsTest, NamesEverySetting) {
+  LineSettings settings;
+  settings.rate = 14400;
+  settings.dataBits = 8;
+  settings.parity = 'N';
+  settings.stopBits = 1;
+  settings.clocal = true;
+  EXPECT_EQ(caller::describeSettings(settings),
+            "14400 bps, 8 data bits, parity N, 1 stop bit, CLOCAL on, HUPCL off, CRTSCTS off");
+  settings.rate = 300;
+  settings.dataBits = 7;
+  settings.parity = 'E';
+  settings.stopBits = 2;
+  settings.clocal = false;
+  settings.hupcl = true;
+  settings.crtscts = true;
+  EXPECT_EQ(caller::describeSettings(settings),
+            "300 bps, 7 data bits, parity E, 2 stop bits, CLOCAL off, HUPCL on, CRTSCTS on");
+}
+
+}  // namespace
+}  // namespace voskelt::test

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace voskelt::caller {
+
+// The line settings that a program left on the pseudo-terminal.
+struct LineSettings {
+  std::uint32_t rate = 0;  // output bits per second, also non-standard ones
+  int dataBits = 0;        // 5 to 8
+  char parity = 'N';       // 'N' none, 'E' even, 'O' odd, 'M' mark, 'S' space
+  int stopBits = 0;        // 1 or 2
+  bool clocal = false;     // modem status lines ignored
+  bool hupcl = false;      // hang up on last close
+  bool crtscts = false;    // RTS/CTS flow control
+};
+
+struct SessionOptions {
+  std::string program;                 // the door (or any program) to run
+  std::vector<std::string> arguments;  // its arguments, without its name
+  int comPort = 1;                     // 1 or 2: which VOSKELT_COM<n> names the line
+  // The directory the program runs in; empty: the current one.
+  std::string workingDirectory;
+  // Environment changes for the program: "NAME=value" replaces NAME,
+  // a bare "NAME" removes it. VOSKELT_COM1 and VOSKELT_COM2 are always set
+  // afterwards: the chosen one to the line, the other to a missing path.
+  std::vector<std::string> environment;
+  // true: the program's stdout and stderr are collected; false: they are
+  // the session's own (the sysop sees the door's local console).
+  bool captureConsole = false;
+  // The program is killed when it has not ended by then.
+  int timeoutMilliseconds = 60'000;
+};
+
+struct SessionResult {
+  std::string linePath;   // the pseudo-terminal's slave device
+  std::string lineBytes;  // everything the caller received, in order
+  std::string console;    // the program's stdout, when captured
+  std::string errors;     // the program's stderr, when captured
+  std::optional<LineSettings> settings;  // as left on the line; none if unreadable
+  // The program's exit status; 128 + signal when a signal ended it.
+  int exitStatus = 0;
+  bool timedOut = false;
+};
+
+// The path of the missing device that the unused port is mapped to.
+std::string missingDevicePath(int comPort);
+
+// Creates a pseudo-terminal, maps the chosen COM port to its slave, runs the
+// program and reads the master until the program has ended and the line is
+// drained, then reads the line settings while the master is still open.
+// Throws std::system_error when the session cannot be set up or the program
+// cannot be started.
+SessionResult runSession(const SessionOptions& options);
+
+// The bytes with ESC as \e, CR \r, LF \n, FF \f, the backslash as \\ and
+// every other control or non-ASCII byte as \xHH.
+std::string escapeBytes(std::string_view bytes);
+
+// One line such as "14400 bps, 8 data bits, parity N, 1 stop bit,
+// CLOCAL on, HUPCL off, CRTSCTS off".
+std::string describeSettings(const LineSettings& settings);
+
+}  // namespace voskelt::caller

@@ -1,0 +1,122 @@
+// voskelt-caller: plays the caller's side of a door run on a pseudo-terminal
+// and shows what the caller would receive.
+
+#include <getopt.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <system_error>
+
+#include "caller_session.h"
+
+namespace {
+
+constexpr int kUsageStatus = 64;
+constexpr int kSessionFailedStatus = 71;
+
+void printUsage(std::ostream& out) {
+  out << "Usage: voskelt-caller [--door PATH] [--com2] [--escaped] [--] COMMAND-TEXT...\n"
+         "\n"
+         "Runs the door in the current directory with COMMAND-TEXT as its arguments\n"
+         "(for instance DOOR.CFG/CHESS), its COM1 line on a pseudo-terminal, and shows\n"
+         "what the caller receives on that line and the line settings the door left.\n"
+         "The door's own output (the local console) passes through unchanged.\n"
+         "\n"
+         "  --door PATH  the door program (default: voskelt next to voskelt-caller)\n"
+         "  --com2       put the line on COM2 instead of COM1\n"
+         "  --escaped    show the received bytes escaped (\\e ESC, \\r, \\n, \\f, \\xHH)\n"
+         "               instead of raw\n"
+         "  --help       show this text\n"
+         "\n"
+         "The other COM port is mapped to a missing device. The exit status is the\n"
+         "door's; "
+      << kUsageStatus << " for bad options, " << kSessionFailedStatus
+      << " when the session cannot be set up.\n";
+}
+
+std::string defaultDoorPath() {
+  char path[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return "voskelt";
+  std::string self(path, static_cast<std::size_t>(length));
+  const std::size_t slash = self.rfind('/');
+  return self.substr(0, slash + 1) + "voskelt";
+}
+
+// The escaped bytes, one line of output after each line feed.
+void showEscaped(const std::string& bytes) {
+  std::string shown;
+  for (const char c : bytes) {
+    shown += voskelt::caller::escapeBytes(std::string_view(&c, 1));
+    if (c == '\n') shown += '\n';
+  }
+  std::cout << shown;
+  if (!shown.empty() && shown.back() != '\n') std::cout << '\n';
+}
+
+void showRaw(const std::string& bytes) {
+  std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  // Leave the sysop's terminal in its ordinary colours.
+  if (bytes.find('\x1b') != std::string::npos && ::isatty(STDOUT_FILENO) == 1) {
+    std::cout << "\x1b[0m";
+  }
+  if (!bytes.empty() && bytes.back() != '\n') std::cout << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  voskelt::caller::SessionOptions options;
+  bool escaped = false;
+
+  enum Option { kDoor = 1, kCom2, kEscaped, kHelp };
+  const option longOptions[] = {
+      {"door", required_argument, nullptr, kDoor},
+      {"com2", no_argument, nullptr, kCom2},
+      {"escaped", no_argument, nullptr, kEscaped},
+      {"help", no_argument, nullptr, kHelp},
+      {nullptr, 0, nullptr, 0},
+  };
+  // "+": the first command-text argument ends the options.
+  for (int choice; (choice = ::getopt_long(argc, argv, "+", longOptions, nullptr)) != -1;) {
+    switch (choice) {
+      case kDoor: options.program = optarg; break;
+      case kCom2: options.comPort = 2; break;
+      case kEscaped: escaped = true; break;
+      case kHelp: printUsage(std::cout); return 0;
+      default: printUsage(std::cerr); return kUsageStatus;
+    }
+  }
+  if (options.program.empty()) options.program = defaultDoorPath();
+  options.arguments.assign(argv + optind, argv + argc);
+
+  voskelt::caller::SessionResult result;
+  try {
+    result = voskelt::caller::runSession(options);
+  } catch (const std::system_error& failure) {
+    std::cerr << "voskelt-caller: " << failure.what() << '\n';
+    return kSessionFailedStatus;
+  }
+
+  const std::string port = "COM" + std::to_string(options.comPort);
+  std::cout << "---- The caller received " << result.lineBytes.size() << " bytes on " << port
+            << " (" << result.linePath << ") ----\n";
+  if (escaped) {
+    showEscaped(result.lineBytes);
+  } else {
+    showRaw(result.lineBytes);
+  }
+  std::cout << "---- Line settings left on " << port << " ----\n";
+  if (result.settings) {
+    std::cout << voskelt::caller::describeSettings(*result.settings) << '\n';
+  } else {
+    std::cout << "(could not be read)\n";
+  }
+  std::cout << "---- The door ended with status " << result.exitStatus
+            << (result.timedOut ? " (killed: it did not end in time)" : "") << " ----\n";
+  std::cout.flush();
+  return result.exitStatus;
+}
