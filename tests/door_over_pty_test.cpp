@@ -165,12 +165,7 @@ class DoorOverPtyTest : public ::testing::Test {
 TEST_F(DoorOverPtyTest, TypicalRemoteRunGreetsTheCallerInColour) {
   const SessionResult result = runDoor();
 
-  const std::string expected = "\f" + ansi("[1;32;40m") + "Please wait, " + ansi("[1;37;40m") +
-                               "JOHN" + ansi("[1;32;40m") + ", while the " + ansi("[1;33;40m") +
-                               "CHESS" + ansi("[1;35;40m") + " Door " + ansi("[1;32;40m") +
-                               "is loaded\r\n" + ansi("[1;36;40m") + "(Approx:" +
-                               ansi("[1;31;40m") + " 15 - 45 " + ansi("[1;36;40m") +
-                               "seconds) . . . .\r\n";
+  const std::string expected = ansiGreeting("JOHN", "CHESS");
   EXPECT_EQ(caller::escapeBytes(result.lineBytes), caller::escapeBytes(expected));
   EXPECT_EQ(result.lineBytes.size(), 177u);
   EXPECT_EQ(result.console, greetingConsole("JOHN", "CHESS"));

@@ -55,4 +55,7 @@ inline constexpr char kEsc = 27;
 // The SGR sequence of a colour slot, as the caller's terminal receives it.
 std::string ansi(const char* tail);
 
+// The bytes a caller with ANSI graphics receives for the whole greeting.
+std::string ansiGreeting(const std::string& firstName, const std::string& doorName);
+
 }  // namespace voskelt::test
