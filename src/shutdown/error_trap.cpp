@@ -13,7 +13,8 @@ void Door::raise(ErrorNumber number) {
   if (trapReporting_) return;
   state_.errorNumber = number;
   state_.errorLabel = state_.currentLabel;
-  exit_.errorLogged = false;
+  // A failure after the log line was written (the close in the exit
+  // sequence) is shown but not logged again: a run adds one line at most.
   handleError();
 }
 

@@ -1,0 +1,713 @@
+// Bad input and faults: the built door program against files that are too
+// big, of the wrong kind or unwritable, and against signals; and every road
+// of a failed run leaving the host's files as they were.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "support/door_fixture.h"
+#include "support/pseudo_terminal.h"
+
+extern char** environ;
+
+namespace voskelt::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// How the program's standard output is connected.
+enum class Output {
+  Captured,    // a pipe the test reads to the end
+  ClosedPipe,  // a pipe whose reading end is closed before the start
+  FullPipe,    // a pipe filled to the brim: the door blocks on its first line
+};
+
+// Where the door blocks, as the kernel tells it for a sleeping process.
+enum class Blocked { None, WritingOutput, WaitingForTheLine };
+
+struct RunOptions {
+  Output output = Output::Captured;
+  std::string com1 = "/nonexistent/voskelt-com1";
+  // Once the door blocks there, `whileBlocked` runs; then the output is read.
+  Blocked blocked = Blocked::None;
+  std::function<void(pid_t)> whileBlocked;
+  std::chrono::seconds timeLimit{20};
+};
+
+struct ProgramRun {
+  bool exited = false;
+  int exitStatus = -1;
+  int signal = 0;
+  std::string output;
+  long maxRssKb = 0;
+};
+
+void PrintTo(const ProgramRun& run, std::ostream* os) {
+  *os << (run.exited ? "exit " + std::to_string(run.exitStatus)
+                     : "signal " + std::to_string(run.signal))
+      << ", output [" << run.output << "]";
+}
+
+// The environment of the test, with COM1 mapped to `com1` and COM2 to a
+// missing path.
+std::vector<std::string> doorEnvironment(const std::string& com1) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    if (text.rfind("VOSKELT_COM1=", 0) != 0 && text.rfind("VOSKELT_COM2=", 0) != 0) {
+      entries.push_back(text);
+    }
+  }
+  entries.push_back("VOSKELT_COM1=" + com1);
+  entries.emplace_back("VOSKELT_COM2=/nonexistent/voskelt-com2");
+  return entries;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> result;
+  for (std::string& text : texts) result.push_back(text.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+// Writes to a non-blocking descriptor until it takes no more; gives the
+// number of bytes written.
+std::size_t fillUp(int fd) {
+  const std::string block(4096, '.');
+  std::size_t written = 0;
+  for (const std::size_t size : {block.size(), std::size_t{1}}) {
+    ssize_t n = 0;
+    while ((n = ::write(fd, block.data(), size)) > 0) written += static_cast<std::size_t>(n);
+  }
+  return written;
+}
+
+void fillPipe(int writeEnd) {
+  const int flags = ::fcntl(writeEnd, F_GETFL);
+  ASSERT_EQ(::fcntl(writeEnd, F_SETFL, flags | O_NONBLOCK), 0);
+  fillUp(writeEnd);
+  ASSERT_EQ(::fcntl(writeEnd, F_SETFL, flags), 0);
+}
+
+// The kernel's name for where the process sleeps, and its system call in
+// progress (number first).
+bool blockedAt(pid_t pid, Blocked where) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::string channel;
+  std::ifstream(proc + "/wchan") >> channel;
+  std::string call;
+  std::getline(std::ifstream(proc + "/syscall"), call);
+  switch (where) {
+    case Blocked::WritingOutput:  // write(1, ...) to a full pipe
+      return channel.find("pipe_write") != std::string::npos || call.rfind("1 0x1 ", 0) == 0;
+    case Blocked::WaitingForTheLine:  // poll() for room on the line
+      return channel.find("poll") != std::string::npos || call.rfind("7 ", 0) == 0 ||
+             call.rfind("271 ", 0) == 0;
+    case Blocked::None:
+      return true;
+  }
+  return false;
+}
+
+// Runs the built door in the current directory with `args`, the signals
+// at their defaults and standard input from /dev/null, and returns how it
+// ended. A run that outlasts its time limit is killed and fails the test.
+ProgramRun runProgram(const std::vector<std::string>& args, const RunOptions& options = {}) {
+  ProgramRun run;
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return run;
+  }
+  if (options.output == Output::FullPipe) fillPipe(ends[1]);
+  if (options.output == Output::ClosedPipe) ::close(ends[0]);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // A test runner may ignore or block these; the door must cope on its own.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGHUP);
+  sigaddset(&defaults, SIGPIPE);
+  sigset_t noneBlocked;
+  sigemptyset(&noneBlocked);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &noneBlocked);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::vector<std::string> argv = {VOSKELT_DOOR_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> envp = doorEnvironment(options.com1);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, VOSKELT_DOOR_PATH, &actions, &attributes,
+                                    pointers(argv).data(), pointers(envp).data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(ends[1]);
+  if (spawned != 0) {
+    ADD_FAILURE() << "posix_spawn: " << std::strerror(spawned);
+    if (options.output != Output::ClosedPipe) ::close(ends[0]);
+    return run;
+  }
+
+  const Clock::time_point deadline = Clock::now() + options.timeLimit;
+  if (options.blocked != Blocked::None) {
+    while (!blockedAt(pid, options.blocked) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(blockedAt(pid, options.blocked)) << "the door never blocked";
+    if (options.whileBlocked) options.whileBlocked(pid);
+  }
+  if (options.output != Output::ClosedPipe) {
+    char buffer[4096];
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      pollfd readable{ends[0], POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0) break;
+      const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      run.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(ends[0]);
+    if (options.output == Output::FullPipe) {
+      run.output.erase(0, run.output.find_first_not_of('.'));
+    }
+  }
+
+  int status = 0;
+  rusage usage{};
+  pid_t waited = 0;
+  while ((waited = ::wait4(pid, &status, WNOHANG, &usage)) == 0 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (waited == 0) {
+    ADD_FAILURE() << "the door did not end within the time limit";
+    ::kill(pid, SIGKILL);
+    waited = ::wait4(pid, &status, 0, &usage);
+  }
+  if (waited == pid) {
+    run.exited = WIFEXITED(status);
+    run.exitStatus = run.exited ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    run.maxRssKb = usage.ru_maxrss;
+  }
+  return run;
+}
+
+// The three notices of a failure raised before the line is open, when the
+// failing step had set no text of its own.
+std::string failureNotices(int error, int label = 10040) {
+  return "\nPlease notify SYSOP: Pgm failure in \nError  " + std::to_string(error) + " in line  " +
+         std::to_string(label) + "\n";
+}
+
+// `text` against a pattern in which '#' stands for one decimal digit.
+bool matchesWithDigits(std::string_view text, std::string_view pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool digit = text[at] >= '0' && text[at] <= '9';
+    if (pattern[at] == '#' ? !digit : text[at] != pattern[at]) return false;
+  }
+  return true;
+}
+
+// The log holds exactly one line for `error` at `label` after `before`;
+// `error` 0 stands for any number.
+void expectOneLogLine(const std::string& log, int error, int label,
+                      const std::string& before = "") {
+  ASSERT_EQ(log.substr(0, before.size()), before);
+  std::string line = log.substr(before.size());
+  const std::string head = " ERROR  ";
+  ASSERT_EQ(line.substr(0, head.size()), head) << log;
+  if (error == 0) line.replace(head.size(), line.find(' ', head.size()) - head.size(), "0");
+  EXPECT_TRUE(matchesWithDigits(line, head + std::to_string(error) + "  AT LINE  " +
+                                          std::to_string(label) +
+                                          "  ON ##-##-#### AT ##:##:##\r\n"))
+      << log;
+}
+
+// The error number and label of the second and third notices that end
+// `output`.
+bool trailingError(const std::string& output, int& error, int& label) {
+  const std::string head = "Please notify SYSOP: Pgm failure in \nError  ";
+  const std::string::size_type at = output.rfind(head);
+  if (at == std::string::npos ||
+      std::sscanf(output.c_str() + at + head.size(), "%d in line  %d", &error, &label) != 2) {
+    return false;
+  }
+  return output.substr(at) ==
+         head + std::to_string(error) + " in line  " + std::to_string(label) + "\n";
+}
+
+std::string localCaller() {
+  std::map<int, std::string> fields = remoteAnsiCaller();
+  fields[6] = "LOCA";
+  return callerRecordBytes(fields);
+}
+
+const std::string kLocalGreeting =
+    "Please wait, JOHN, while the CHESS Door is loaded\n(Approx: 15 - 45 seconds) . . . .\n";
+
+constexpr std::uintmax_t kHugeFileBytes = 50u * 1024u * 1024u;
+
+// A file of kHugeFileBytes zero bytes, with no line end and no comma.
+void makeHugeFile(const std::string& name) {
+  std::ofstream(name, std::ios::binary).close();
+  fs::resize_file(name, kHugeFileBytes);
+}
+
+void put(const char* name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string junk(std::size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(generator() & 0xFF);
+  return bytes;
+}
+
+class FaultsTest : public DoorTest {};
+
+// The peak memory of a run that reads next to nothing (its configuration
+// file is missing), to compare the others with.
+long baselineRssKb() {
+  static const long kilobytes = [] {
+    const fs::path home = fs::current_path();
+    const fs::path empty =
+        fs::temp_directory_path() / ("voskelt-baseline-" + std::to_string(::getpid()));
+    fs::create_directory(empty);
+    fs::current_path(empty);
+    const ProgramRun run = runProgram({"DOOR.CFG/CHESS"});
+    fs::current_path(home);
+    fs::remove_all(empty);
+    EXPECT_EQ(run.exitStatus, exit_status::kErrorLogged) << ::testing::PrintToString(run);
+    return run.maxRssKb;
+  }();
+  return kilobytes;
+}
+
+// Reading a whole huge file would add tens of megabytes.
+constexpr long kReadAllowanceKb = 8 * 1024;
+
+// Bounded work on any file --------------------------------------------------
+
+struct BadFileCase {
+  const char* name;
+  std::function<void()> arrange;
+  int error;  // 0: any error
+};
+
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
+
+class BadFileTest : public FaultsTest, public ::testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(BadFileTest, EndsWithNoticesAndOneLogLineInBoundedMemory) {
+  const long baseline = baselineRssKb();
+  GetParam().arrange();
+  if (HasFatalFailure()) return;
+  const auto started = Clock::now();
+  const ProgramRun run = runProgram({"DOOR.CFG/CHESS"});
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(10));
+
+  ASSERT_TRUE(run.exited) << ::testing::PrintToString(run);
+  ASSERT_EQ(run.exitStatus, exit_status::kErrorLogged) << ::testing::PrintToString(run);
+  // Whatever was read, only a few kilobytes of it were ever held.
+  EXPECT_LT(run.maxRssKb, baseline + kReadAllowanceKb);
+  int error = 0;
+  int label = 0;
+  ASSERT_TRUE(trailingError(run.output, error, label)) << run.output;
+  if (GetParam().error != 0) {
+    EXPECT_EQ(run.output, failureNotices(GetParam().error));
+    EXPECT_EQ(error, GetParam().error);
+  }
+  expectOneLogLine(readFile("VOSKELT.ERR"), error, label);
+}
+
+void writeJunk(const char* name, unsigned seed) { put(name, junk(64 * 1024, seed)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadFileTest,
+    ::testing::Values(
+        BadFileCase{"ConfigOfOneHugeLine", [] { makeHugeFile("DOOR.CFG"); }, 23},
+        BadFileCase{"ConfigItemOneByteTooLong",
+                    [] { std::ofstream("DOOR.CFG") << std::string(4097, 'C') << "\r\nX\r\nY\r\n"; },
+                    23},
+        BadFileCase{"HostConfigOfOneHugeLine", [] { makeHugeFile("PCBOARD.DAT"); }, 23},
+        BadFileCase{
+            "HostConfigEndlessSecondLine",
+            [] { std::ofstream("PCBOARD.DAT") << "first\r\n"
+                                              << std::string(1 << 20, 'x'); }, 23},
+        BadFileCase{"ConfigOfBinaryJunk", [] { writeJunk("DOOR.CFG", 1); }, 0},
+        BadFileCase{"RecordOfBinaryJunk", [] { writeJunk("PCBOARD.SYS", 2); }, 0},
+        BadFileCase{"HostConfigOfBinaryJunk", [] { writeJunk("PCBOARD.DAT", 3); }, 0},
+        BadFileCase{"ConfigIsAFifo",
+                    [] {
+                      fs::remove("DOOR.CFG");
+                      ASSERT_EQ(::mkfifo("DOOR.CFG", 0644), 0);
+                    },
+                    75},
+        BadFileCase{"RecordIsAFifo",
+                    [] {
+                      fs::remove("PCBOARD.SYS");
+                      ASSERT_EQ(::mkfifo("PCBOARD.SYS", 0644), 0);
+                    },
+                    75},
+        BadFileCase{"HostConfigIsAFifo",
+                    [] {
+                      fs::remove("PCBOARD.DAT");
+                      ASSERT_EQ(::mkfifo("PCBOARD.DAT", 0644), 0);
+                    },
+                    75},
+        BadFileCase{"ConfigIsADirectory",
+                    [] {
+                      fs::remove("DOOR.CFG");
+                      fs::create_directory("DOOR.CFG");
+                    },
+                    75},
+        BadFileCase{"HostConfigIsADirectory",
+                    [] {
+                      fs::remove("PCBOARD.DAT");
+                      fs::create_directory("PCBOARD.DAT");
+                    },
+                    75}),
+    [](const ::testing::TestParamInfo<BadFileCase>& info) { return info.param.name; });
+
+TEST_F(FaultsTest, HugeCallerRecordFileIsReadForItsFirstRecordOnly) {
+  makeHugeFile("PCBOARD.SYS");
+  std::fstream record("PCBOARD.SYS", std::ios::in | std::ios::out | std::ios::binary);
+  record << localCaller();
+  record.close();
+  const ProgramRun run = runProgram({"DOOR.CFG/CHESS"});
+  EXPECT_EQ(run.exitStatus, exit_status::kNormal) << ::testing::PrintToString(run);
+  EXPECT_EQ(run.output, kLocalGreeting);
+  EXPECT_LT(run.maxRssKb, baselineRssKb() + kReadAllowanceKb);
+  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+}
+
+// The log cannot be written --------------------------------------------------
+
+struct UnwritableLogCase {
+  const char* name;
+  std::function<void()> arrange;
+  int error;
+  const char* firstNotice;  // the log failure's first notice
+};
+
+void PrintTo(const UnwritableLogCase& c, std::ostream* os) { *os << c.name; }
+
+class UnwritableLogTest : public FaultsTest,
+                          public ::testing::WithParamInterface<UnwritableLogCase> {};
+
+TEST_P(UnwritableLogTest, NoticesStillShowAndTheRunEndsOnce) {
+  const UnwritableLogCase& c = GetParam();
+  fs::remove("DOOR.CFG");
+  c.arrange();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const ProgramRun run = runProgram({"DOOR.CFG/CHESS"});
+  fs::permissions(".", fs::perms::owner_all);
+  ASSERT_TRUE(run.exited) << ::testing::PrintToString(run);
+  EXPECT_EQ(run.exitStatus, exit_status::kErrorLogged);
+  // The missing file's notices, then the log failure's, each once.
+  EXPECT_EQ(run.output, std::string("File not found\n"
+                                    "Please notify SYSOP: Pgm failure in \n"
+                                    "Error  53 in line  10040\n") +
+                            c.firstNotice +
+                            "\nPlease notify SYSOP: Pgm failure in \n"
+                            "Error  " +
+                            std::to_string(c.error) + " in line  10420\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, UnwritableLogTest,
+    ::testing::Values(
+        UnwritableLogCase{"DeviceIsFull", [] { fs::create_symlink("/dev/full", "VOSKELT.ERR"); },
+                          61, "Error  53 in line  10040"},
+        UnwritableLogCase{"LogIsAFifoWithoutReader",
+                          [] { ASSERT_EQ(::mkfifo("VOSKELT.ERR", 0644), 0); }, 75,
+                          "Error  53 in line  10040"},
+        UnwritableLogCase{"LogIsADirectory", [] { fs::create_directory("VOSKELT.ERR"); }, 75,
+                          "Error  53 in line  10040"},
+        UnwritableLogCase{"DirectoryIsReadOnly",
+                          [] {
+                            // Root writes into a read-only directory all the same.
+                            if (::geteuid() == 0) GTEST_SKIP() << "running as root";
+                            fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec);
+                          },
+                          70, "Permission denied"}),
+    [](const ::testing::TestParamInfo<UnwritableLogCase>& info) { return info.param.name; });
+
+// Signals ------------------------------------------------------------------------
+
+TEST_F(FaultsTest, ClosedOutputPipeDoesNotKillTheDoor) {
+  RunOptions closedOutput;
+  closedOutput.output = Output::ClosedPipe;
+  writeFile("PCBOARD.SYS", localCaller());
+  const ProgramRun local = runProgram({"DOOR.CFG/CHESS"}, closedOutput);
+  EXPECT_TRUE(local.exited) << ::testing::PrintToString(local);
+  EXPECT_EQ(local.exitStatus, exit_status::kNormal);
+
+  // A failed run loses its notices with the reader, but not its log line.
+  fs::remove("DOOR.CFG");
+  const ProgramRun failed = runProgram({"DOOR.CFG/CHESS"}, closedOutput);
+  EXPECT_TRUE(failed.exited) << ::testing::PrintToString(failed);
+  EXPECT_EQ(failed.exitStatus, exit_status::kErrorLogged);
+  expectOneLogLine(readFile("VOSKELT.ERR"), 53, 10040);
+}
+
+TEST_F(FaultsTest, HangUpAndBrokenPipeSignalsDuringARunAreIgnored) {
+  writeFile("PCBOARD.SYS", localCaller());
+  // The door blocks writing its first line to a full pipe; both signals
+  // arrive while it waits there.
+  RunOptions options;
+  options.output = Output::FullPipe;
+  options.blocked = Blocked::WritingOutput;
+  options.whileBlocked = [](pid_t pid) {
+    EXPECT_EQ(::kill(pid, SIGHUP), 0);
+    EXPECT_EQ(::kill(pid, SIGPIPE), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  };
+  const ProgramRun run = runProgram({"DOOR.CFG/CHESS"}, options);
+  EXPECT_TRUE(run.exited) << ::testing::PrintToString(run);
+  EXPECT_EQ(run.exitStatus, exit_status::kNormal);
+  EXPECT_EQ(run.output, kLocalGreeting);
+  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+}
+
+// The caller's line on a pseudo-terminal ------------------------------------------
+
+// A line whose far end takes nothing: the test holds the master and never
+// reads it, and has filled the line up before the door starts, so every
+// write of the door finds no room.
+class StuckLine {
+ public:
+  StuckLine()
+      : filler_(::open(pty.slavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+    // Raw first: the room on the line is counted without output processing.
+    termios settings{};
+    if (filler_ < 0 || ::tcgetattr(filler_, &settings) != 0) return;
+    ::cfmakeraw(&settings);
+    if (::tcsetattr(filler_, TCSANOW, &settings) != 0) return;
+    // The kernel moves what was written on to the far end's queue in the
+    // background, making room again; full is when a pause frees nothing.
+    for (int idle = 0; idle < 3;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const std::size_t before = fillBytes_;
+      fillBytes_ += fillUp(filler_);
+      idle = fillBytes_ == before ? idle + 1 : 0;
+    }
+    filled_ = true;
+  }
+  StuckLine(const StuckLine&) = delete;
+  StuckLine& operator=(const StuckLine&) = delete;
+  ~StuckLine() {
+    if (filler_ >= 0) ::close(filler_);
+  }
+
+  [[nodiscard]] bool filled() const { return filled_; }
+  // What of the door's reached the far end: all that arrived after the filler.
+  std::string doorBytes() {
+    std::string arrived = pty.readArrived();
+    arrived.erase(0, arrived.find_first_not_of('.'));
+    return arrived;
+  }
+
+  PseudoTerminal pty;
+
+ private:
+  int filler_;
+  std::size_t fillBytes_ = 0;
+  bool filled_ = false;
+};
+
+TEST_F(FaultsTest, TenthFailedWriteOnAStuckLineEndsTheRunWithCommPortError) {
+  StuckLine line;
+  ASSERT_TRUE(line.filled());
+  // Each write waits the channel's time budget, about two seconds, then fails.
+  RunOptions options;
+  options.com1 = line.pty.slavePath();
+  options.timeLimit = std::chrono::seconds(120);
+  const ProgramRun run = runProgram({"DOOR.CFG/CHESS"}, options);
+  EXPECT_EQ(run.exitStatus, exit_status::kErrorLogged) << ::testing::PrintToString(run);
+  // Nine failed writes passed silently; the tenth, the last greeting line,
+  // brought the notices, which could not reach the caller either.
+  EXPECT_EQ(run.output,
+            "Please wait, JOHN, while the CHESS Door is loaded\n"
+            "(Approx: 15 - 45 Comm Port I/O Error\n"
+            "Please notify SYSOP: Pgm failure in \n"
+            "Error  57 in line  10170\n");
+  expectOneLogLine(readFile("VOSKELT.ERR"), 57, 10170);
+  EXPECT_EQ(line.doorBytes(), "");
+}
+
+TEST_F(FaultsTest, HangUpMidRunEndsTheRunAtTheNextCarrierTest) {
+  StuckLine line;
+  ASSERT_TRUE(line.filled());
+  // The caller hangs up while the door waits for room for its first write.
+  RunOptions options;
+  options.com1 = line.pty.slavePath();
+  options.blocked = Blocked::WaitingForTheLine;
+  options.whileBlocked = [&line](pid_t /*pid*/) { line.pty.closeMaster(); };
+  const ProgramRun run = runProgram({"DOOR.CFG/CHESS"}, options);
+  ASSERT_TRUE(run.exited) << ::testing::PrintToString(run);
+  // The failed write passed and stays pending, so the run is logged.
+  EXPECT_EQ(run.exitStatus, exit_status::kErrorLogged);
+  const std::string notice = "Carrier Lost...... Returning to PCBoard\n";
+  ASSERT_GE(run.output.size(), notice.size()) << run.output;
+  EXPECT_EQ(run.output.substr(run.output.size() - notice.size()), notice);
+  // Nothing of the greeting after the failed write was sent or shown.
+  EXPECT_EQ(run.output.find("JOHN"), std::string::npos) << run.output;
+  expectOneLogLine(readFile("VOSKELT.ERR"), 57, 10200);
+}
+
+// Nothing lost ---------------------------------------------------------------------
+
+constexpr timespec kOldTime = {978'307'200, 123'456'789};  // 2001-01-01
+const std::string kOldLog = "old line\r\nlast line without its end";
+
+struct FileState {
+  std::string bytes;
+  timespec modified;
+};
+
+std::map<std::string, FileState> snapshot() {
+  std::map<std::string, FileState> files;
+  for (const char* name : {"DOOR.CFG", "PCBOARD.SYS", "PCBOARD.DAT"}) {
+    struct stat info {};
+    if (::stat(name, &info) != 0) continue;
+    std::ifstream in(name, std::ios::binary);
+    files[name] = {std::string(std::istreambuf_iterator<char>(in), {}), info.st_mtim};
+  }
+  return files;
+}
+
+void ageHostFiles() {
+  const timespec times[2] = {kOldTime, kOldTime};
+  for (const char* name : {"DOOR.CFG", "PCBOARD.SYS", "PCBOARD.DAT"}) {
+    ::utimensat(AT_FDCWD, name, times, 0);
+  }
+}
+
+void expectUnchanged(const std::map<std::string, FileState>& before) {
+  const std::map<std::string, FileState> after = snapshot();
+  ASSERT_EQ(after.size(), before.size());
+  for (const auto& [name, state] : before) {
+    EXPECT_EQ(after.at(name).bytes, state.bytes) << name;
+    EXPECT_EQ(after.at(name).modified.tv_sec, state.modified.tv_sec) << name;
+    EXPECT_EQ(after.at(name).modified.tv_nsec, state.modified.tv_nsec) << name;
+  }
+}
+
+struct FailedRunCase {
+  const char* name;
+  std::function<void()> arrange;
+  int error;
+  int label;
+};
+
+void PrintTo(const FailedRunCase& c, std::ostream* os) { *os << c.name; }
+
+class NothingLostTest : public FaultsTest, public ::testing::WithParamInterface<FailedRunCase> {};
+
+// The built program: failures in set-up, up to the line's open.
+TEST_P(NothingLostTest, HostFilesStayAsTheyWereAndTheLogIsOnlyAppended) {
+  GetParam().arrange();
+  writeFile("VOSKELT.ERR", kOldLog);
+  ageHostFiles();
+  const std::map<std::string, FileState> before = snapshot();
+  const ProgramRun run = runProgram({"DOOR.CFG/CHESS"});
+  EXPECT_EQ(run.exitStatus,
+            GetParam().error == 0 ? exit_status::kNormal : exit_status::kErrorLogged)
+      << ::testing::PrintToString(run);
+  expectUnchanged(before);
+  if (GetParam().error == 0) {
+    EXPECT_EQ(readFile("VOSKELT.ERR"), kOldLog);
+  } else if (GetParam().error > 0) {
+    expectOneLogLine(readFile("VOSKELT.ERR"), GetParam().error, GetParam().label, kOldLog);
+  } else {
+    // The serial channel's own number for a port that cannot be opened.
+    expectOneLogLine(readFile("VOSKELT.ERR"), 0, GetParam().label, kOldLog);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, NothingLostTest,
+    ::testing::Values(
+        FailedRunCase{"LocalLoginEndsNormally", [] { put("PCBOARD.SYS", localCaller()); }, 0, 0},
+        FailedRunCase{"MissingConfigItem", [] { put("DOOR.CFG", "COM1\r\nPCBOARD.SYS\r\n"); }, 62,
+                      10040},
+        FailedRunCase{"BadRecordPath", [] { put("DOOR.CFG", "COM1\r\nNO/SUCH.SYS\r\nX\r\n"); }, 53,
+                      10040},
+        FailedRunCase{"OutOfSyncHostConfig", [] { put("PCBOARD.DAT", hostConfigText("com1")); },
+                      255, 10040},
+        FailedRunCase{"ShortHostConfig", [] { put("PCBOARD.DAT", "one line\r\n"); }, 62, 10040},
+        FailedRunCase{"PortCannotBeOpened", [] {}, -1, 10040}),
+    [](const ::testing::TestParamInfo<FailedRunCase>& info) { return info.param.name; });
+
+// The simulated line: failures once it is open, and in the exit sequence.
+TEST_F(FaultsTest, WriteFailuresAndCarrierLossLoseNothing) {
+  writeFile("VOSKELT.ERR", kOldLog);
+  ageHostFiles();
+  const std::map<std::string, FileState> before = snapshot();
+
+  sim.serial.writeResults = std::deque<ErrorNumber>(10, error::kDeviceIo);
+  EXPECT_EQ(runDoor(), exit_status::kErrorLogged);
+  sim = {};
+  sim.modem.statusScript = {0xB0, 0xB0, 0x00};
+  EXPECT_EQ(runDoor(), exit_status::kCarrierLost);
+  sim = {};
+  sim.serial.closeResult = error::kDeviceIo;
+  EXPECT_EQ(runDoor(), exit_status::kErrorLogged);
+
+  expectUnchanged(before);
+  const std::string log = readFile("VOSKELT.ERR");
+  ASSERT_EQ(log.substr(0, kOldLog.size()), kOldLog);
+  EXPECT_EQ(log.substr(kOldLog.size()),
+            " ERROR  57  AT LINE  10170  ON 03-14-1991 AT 09:05:30\r\n"
+            " ERROR  57  AT LINE  10420  ON 03-14-1991 AT 09:05:30\r\n");
+}
+
+// Found by the door-run fuzz target: a close that failed after the log line
+// had been written added a second line for the same run.
+TEST_F(FaultsTest, FailedCloseAfterTheLogLineAddsNoSecondLine) {
+  sim.serial.writeResults = std::deque<ErrorNumber>(9, error::kDeviceIo);
+  sim.serial.closeResult = error::kDeviceIo;
+  EXPECT_EQ(runDoor(), exit_status::kErrorLogged);
+  EXPECT_EQ(readFile("VOSKELT.ERR"), " ERROR  57  AT LINE  10200  ON 03-14-1991 AT 09:05:30\r\n");
+  // The close failure is still shown, once.
+  const std::string screen = sim.console.screen();
+  const std::string notice = "Please notify SYSOP: Pgm failure in \nError  57 in line  10420\n";
+  ASSERT_NE(screen.find(notice), std::string::npos) << screen;
+  EXPECT_EQ(screen.find(notice), screen.rfind(notice));
+  EXPECT_EQ(state().errorLabel, label::kShutDown);
+}
+
+}  // namespace
+}  // namespace voskelt::test
