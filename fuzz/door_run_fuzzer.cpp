@@ -1,0 +1,492 @@
+// One whole door run per input, on the simulated platform, with the run's
+// promises checked afterwards. A broken promise aborts, so libFuzzer (or the
+// corpus replay of the normal suite) reports it.
+//
+// The input is six sections separated by a line "%%" (the bytes "\n%%\n"):
+//   1. the command text
+//   2. the door configuration file (written as DOOR.CFG)
+//   3. the caller record file (written as PCBOARD.SYS)
+//   4. PCBOARD.DAT
+//   5. the environment, one entry a line
+//   6. the fault script, one instruction a line, each a letter and decimal
+//      numbers (0..255):
+//        C n      modem control byte as the port has it
+//        S n ...  modem status bytes handed out in order; the last repeats
+//        O n      error number of the serial open (0: it opens)
+//        X n      error number of the serial close
+//        W n ...  error numbers of the writes to come (0: the write passes)
+// Missing sections are empty.
+//
+// The runs take place in a temporary directory of the process's own; give
+// libFuzzer an absolute -artifact_prefix, since a crash inside a run is
+// written from there.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shutdown/number_forms.h"
+#include "state/door.h"
+#include "support/simulated_platform.h"
+
+namespace {
+
+using voskelt::ErrorNumber;
+using voskelt::sim::SerialEvent;
+
+constexpr std::string_view kSeparator = "\n%%\n";
+enum Section { kCommand, kConfig, kRecord, kHostConfig, kEnvironment, kScript, kSectionCount };
+using Sections = std::array<std::string, kSectionCount>;
+
+constexpr const char* kConfigName = "DOOR.CFG";
+constexpr const char* kRecordName = "PCBOARD.SYS";
+constexpr const char* kHostConfigName = "PCBOARD.DAT";
+constexpr const char* kLogName = "VOSKELT.ERR";
+
+// More than any run can take: the greeting, the trap's notices and the exit.
+constexpr std::size_t kMaxCalls = 48;
+
+int homeDirectory = -1;
+
+[[noreturn]] void violated(const char* promise) {
+  std::fprintf(stderr, "door run broke a promise: %s\n", promise);
+  // Back where libFuzzer works, for a relative artifact path.
+  if (homeDirectory >= 0) static_cast<void>(::fchdir(homeDirectory));
+  std::abort();
+}
+
+void require(bool holds, const char* promise) {
+  if (!holds) violated(promise);
+}
+
+Sections split(std::string_view input) {
+  Sections sections;
+  for (std::size_t i = 0; i < kSectionCount; ++i) {
+    const std::size_t end = i + 1 < kSectionCount ? input.find(kSeparator) : input.npos;
+    sections[i] = std::string(input.substr(0, end));
+    if (end == input.npos) break;
+    input.remove_prefix(end + kSeparator.size());
+  }
+  return sections;
+}
+
+struct Script {
+  std::uint8_t control = 0x0B;
+  std::deque<std::uint8_t> status;
+  ErrorNumber open = 0;
+  ErrorNumber close = 0;
+  std::deque<ErrorNumber> writes;
+};
+
+std::vector<int> numbersIn(std::string_view text) {
+  std::vector<int> numbers;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] < '0' || text[i] > '9') {
+      ++i;
+      continue;
+    }
+    int value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      value = std::min(255, value * 10 + (text[i] - '0'));
+    }
+    numbers.push_back(value);
+  }
+  return numbers;
+}
+
+Script parseScript(std::string_view text) {
+  Script script;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (line.empty()) continue;
+    const std::vector<int> numbers = numbersIn(line.substr(1));
+    const int first = numbers.empty() ? 0 : numbers.front();
+    switch (line.front()) {
+      case 'C':
+        script.control = static_cast<std::uint8_t>(first);
+        break;
+      case 'S':
+        for (const int n : numbers) script.status.push_back(static_cast<std::uint8_t>(n));
+        break;
+      case 'O':
+        script.open = first;
+        break;
+      case 'X':
+        script.close = first;
+        break;
+      case 'W':
+        script.writes.insert(script.writes.end(), numbers.begin(), numbers.end());
+        break;
+      default:
+        break;
+    }
+  }
+  return script;
+}
+
+std::vector<std::string> environmentEntries(std::string_view text) {
+  std::vector<std::string> entries;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    entries.emplace_back(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return entries;
+}
+
+// The door's files, kept inside the run's directory: a path that leaves it
+// (absolute, or through "..") is treated as missing, so no input can make
+// the door open a device or a file of the machine.
+class ConfinedFiles : public voskelt::FileSystem {
+ public:
+  ErrorNumber openText(const std::string& path, std::unique_ptr<voskelt::TextFile>& file) override {
+    if (leaves(path)) return voskelt::error::kFileNotFound;
+    return files_.openText(path, file);
+  }
+  ErrorNumber readFirstRecord(const std::string& path, voskelt::Record& record) override {
+    if (leaves(path)) return voskelt::error::kFileNotFound;
+    return files_.readFirstRecord(path, record);
+  }
+  ErrorNumber appendLine(const std::string& path, std::string_view line) override {
+    if (leaves(path)) return voskelt::error::kFileNotFound;
+    return files_.appendLine(path, line);
+  }
+
+ private:
+  static bool leaves(std::string_view path) {
+    return (!path.empty() && path.front() == '/') || path.find("..") != path.npos;
+  }
+  voskelt::PosixFiles files_;
+};
+
+// The serial channel, noting how many register accesses came before each
+// call, so the line's events and the carrier tests can be put in one order.
+class TimedSerial : public voskelt::sim::SimulatedSerial {
+ public:
+  explicit TimedSerial(const voskelt::sim::SimulatedModem& modem) : modem_(modem) {}
+  std::vector<std::size_t> accessesBefore;
+
+  ErrorNumber open(std::string_view settings, int bufferLength) override {
+    accessesBefore.push_back(modem_.accesses.size());
+    return SimulatedSerial::open(settings, bufferLength);
+  }
+  ErrorNumber write(std::string_view text) override {
+    accessesBefore.push_back(modem_.accesses.size());
+    return SimulatedSerial::write(text);
+  }
+  ErrorNumber writeLine(std::string_view text) override {
+    accessesBefore.push_back(modem_.accesses.size());
+    return SimulatedSerial::writeLine(text);
+  }
+  ErrorNumber close() override {
+    accessesBefore.push_back(modem_.accesses.size());
+    return SimulatedSerial::close();
+  }
+
+ private:
+  const voskelt::sim::SimulatedModem& modem_;
+};
+
+struct RunResult {
+  int status = -1;
+  std::vector<SerialEvent> serial;
+  std::vector<voskelt::sim::ConsoleText> console;
+  std::string log;
+  bool logExists = false;
+};
+
+bool writeFile(const char* name, const std::string& bytes) {
+  const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ok = ::close(fd) == 0 && ok;
+  return ok;
+}
+
+bool readFile(const char* name, std::string& bytes) {
+  bytes.clear();
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+  ::close(fd);
+  return n == 0;
+}
+
+// With VOSKELT_FUZZ_SHOW set, each run is told on standard error, to see
+// what a crashing input did.
+void showRun(const voskelt::DoorState& state, const RunResult& run,
+             const voskelt::sim::SimulatedModem& modem) {
+  static const bool show = std::getenv("VOSKELT_FUZZ_SHOW") != nullptr;
+  if (!show) return;
+  constexpr std::array<const char*, 4> kKinds = {"open", "write", "writeLine", "close"};
+  std::fprintf(stderr, "status %d, error %d at %d\n", run.status, state.errorNumber,
+               state.errorLabel);
+  for (const SerialEvent& event : run.serial) {
+    std::fprintf(stderr, "  line %s [%s] -> %d\n", kKinds[static_cast<int>(event.kind)],
+                 event.text.c_str(), event.result);
+  }
+  for (const voskelt::sim::PortAccess& access : modem.accesses) {
+    std::fprintf(stderr, "  port %s %#x = %u\n", access.isWrite ? "write" : "read",
+                 static_cast<unsigned>(access.address), access.value);
+  }
+  for (const voskelt::sim::ConsoleText& text : run.console) {
+    std::fprintf(stderr, "  console %d [%s]%s\n", text.foreground, text.text.c_str(),
+                 text.endsLine ? " end" : "");
+  }
+  std::fprintf(stderr, "  log [%s]\n", run.log.c_str());
+}
+
+// The promises of one run, from what the platform saw and the state it left.
+void checkRun(const voskelt::DoorState& state, const RunResult& run, const TimedSerial& serial,
+              const voskelt::sim::SimulatedModem& modem, const Sections& sections) {
+  namespace exit_status = voskelt::exit_status;
+  require(run.status >= exit_status::kNormal && run.status <= exit_status::kCarrierLost,
+          "exit status 0 to 3");
+  require(run.serial.size() <= kMaxCalls && run.console.size() <= kMaxCalls &&
+              modem.accesses.size() <= kMaxCalls,
+          "bounded work");
+
+  // The log gets a line exactly when an error is pending at the end.
+  const bool pending = state.errorNumber > 0;
+  require(pending == (run.status == exit_status::kErrorLogged), "status 1 iff error pending");
+  require(pending == run.logExists, "log written iff error pending");
+  if (pending) {
+    // One line, naming the pending error, or the error that was pending
+    // when a failure inside the exit sequence (the close) replaced it.
+    const auto lineFor = [](int number, int label) {
+      return " ERROR " + voskelt::logForm(number) + " AT LINE " + voskelt::logForm(label) +
+             " ON 03-14-1991 AT 09:05:30\r\n";
+    };
+    const bool closeFailed = run.serial.back().result != voskelt::error::kNone;
+    const bool named = run.log == lineFor(state.errorNumber, state.errorLabel);
+    const std::size_t lineEnd = run.log.find("\r\n");
+    const bool oneLine = run.log.rfind(" ERROR  ", 0) == 0 && lineEnd != std::string::npos &&
+                         lineEnd + 2 == run.log.size();
+    require(named || (closeFailed && oneLine), "one log line naming the pending error");
+  }
+
+  // The line: opened at most once, closed once as the last call, written
+  // only while open, and every remote write behind a carrier test that
+  // found the carrier present.
+  require(!run.serial.empty() && run.serial.back().kind == SerialEvent::Kind::Close,
+          "the line is closed last");
+  bool open = false;
+  bool opened = false;
+  std::size_t firstLostRead = modem.accesses.size();
+  for (std::size_t i = 0; i < modem.accesses.size(); ++i) {
+    const voskelt::sim::PortAccess& access = modem.accesses[i];
+    if (!access.isWrite && (access.address & 7) == 6 && access.value < 127) {
+      firstLostRead = std::min(firstLostRead, i);
+    }
+  }
+  std::size_t previousAccesses = 0;
+  for (std::size_t i = 0; i < run.serial.size(); ++i) {
+    const SerialEvent& event = run.serial[i];
+    const std::size_t before = serial.accessesBefore[i];
+    switch (event.kind) {
+      case SerialEvent::Kind::Open:
+        require(!opened, "opened at most once");
+        opened = true;
+        open = event.result == voskelt::error::kNone;
+        break;
+      case SerialEvent::Kind::Write:
+      case SerialEvent::Kind::WriteLine:
+        require(open, "nothing reaches the line before it is open");
+        require(before <= firstLostRead, "nothing reaches the line after the carrier is lost");
+        if (state.modemStatusPort != 0) {
+          require(before > previousAccesses && !modem.accesses[before - 1].isWrite &&
+                      modem.accesses[before - 1].address == state.modemStatusPort,
+                  "a carrier test before every remote write");
+        }
+        break;
+      case SerialEvent::Kind::Close:
+        require(i + 1 == run.serial.size(), "closed once");
+        open = false;
+        break;
+    }
+    previousAccesses = before;
+  }
+  if (state.localMode == 1) require(!opened, "a local run never opens the line");
+
+  // Registers: only the configured port's, DTR raised once after the close.
+  int controlWrites = 0;
+  for (std::size_t i = 0; i < modem.accesses.size(); ++i) {
+    const voskelt::sim::PortAccess& access = modem.accesses[i];
+    require(access.address == state.modemControlPort || access.address == state.modemStatusPort,
+            "only the configured port's registers");
+    if (access.isWrite) {
+      ++controlWrites;
+      require(access.address == state.modemControlPort && i > 0 && !modem.accesses[i - 1].isWrite &&
+                  access.value == (modem.accesses[i - 1].value | 1),
+              "DTR raised on the control byte as read");
+      require(i >= serial.accessesBefore.back(), "DTR raised after the close");
+    }
+  }
+  require(controlWrites == (state.modemControlPort != 0 ? 1 : 0), "DTR raised once");
+
+  // The roads out show what they are. The carrier-lost notice answers the
+  // status read after the close alone; exit status 3 any loss that was seen.
+  std::string screen;
+  for (const voskelt::sim::ConsoleText& text : run.console) screen += text.text;
+  // The notice is the run's last output, a whole line in light red.
+  const bool carrierNotice = !run.console.empty() &&
+                             run.console.back().text == "Carrier Lost...... Returning to PCBoard" &&
+                             run.console.back().endsLine && run.console.back().foreground == 12;
+  bool lostAtTheEnd = false;
+  for (std::size_t i = serial.accessesBefore.back(); i < modem.accesses.size(); ++i) {
+    const voskelt::sim::PortAccess& access = modem.accesses[i];
+    if (!access.isWrite && access.address == state.modemStatusPort) {
+      lostAtTheEnd = access.value < 127;
+    }
+  }
+  require(carrierNotice == lostAtTheEnd, "carrier-lost notice iff lost at the end");
+  const bool lostSeen = firstLostRead < modem.accesses.size();
+  if (run.status == exit_status::kCarrierLost) require(lostSeen, "exit status 3 on a loss");
+  if (run.status == exit_status::kNormal) require(!lostSeen, "exit status 0 without a loss");
+  if (run.status == exit_status::kPortRefused) {
+    require(screen.find("Invalid Communications port [") != std::string::npos,
+            "a refused port is shown");
+  }
+
+  // The door's own files are only read.
+  std::string bytes;
+  require(readFile(kConfigName, bytes) && bytes == sections[kConfig], "configuration unchanged");
+  require(readFile(kRecordName, bytes) && bytes == sections[kRecord], "caller record unchanged");
+  require(readFile(kHostConfigName, bytes) && bytes == sections[kHostConfig],
+          "PCBOARD.DAT unchanged");
+}
+
+RunResult runOnce(const Sections& sections) {
+  if (!writeFile(kConfigName, sections[kConfig]) || !writeFile(kRecordName, sections[kRecord]) ||
+      !writeFile(kHostConfigName, sections[kHostConfig])) {
+    violated("the run's files can be written");
+  }
+  ::unlink(kLogName);
+
+  const Script script = parseScript(sections[kScript]);
+  voskelt::sim::SimulatedModem modem;
+  modem.controlByte = script.control;
+  modem.statusScript = script.status;
+  TimedSerial serial(modem);
+  serial.openResult = script.open;
+  serial.closeResult = script.close;
+  serial.writeResults = script.writes;
+  voskelt::sim::SimulatedConsole console;
+  voskelt::sim::SimulatedEnvironment environment;
+  environment.entries = environmentEntries(sections[kEnvironment]);
+  voskelt::sim::FixedClock clock;
+  ConfinedFiles files;
+
+  RunResult run;
+  voskelt::Door door({serial, modem, console, environment, clock, files});
+  run.status = door.run(sections[kCommand]);
+  run.serial = serial.events;
+  run.console = console.texts;
+  run.logExists = readFile(kLogName, run.log);
+  showRun(door.state(), run, modem);
+  checkRun(door.state(), run, serial, modem, sections);
+  return run;
+}
+
+bool sameConsole(const std::vector<voskelt::sim::ConsoleText>& a,
+                 const std::vector<voskelt::sim::ConsoleText>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+    return x.text == y.text && x.foreground == y.foreground && x.background == y.background &&
+           x.endsLine == y.endsLine;
+  });
+}
+
+bool sameSerial(const std::vector<SerialEvent>& a, const std::vector<SerialEvent>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+    return x.kind == y.kind && x.text == y.text && x.bufferLength == y.bufferLength &&
+           x.result == y.result;
+  });
+}
+
+// The runs' directory, and the one libFuzzer works in (its corpus and
+// artifact paths are relative to it), as open descriptors to change between.
+struct Directories {
+  std::string runPath;
+  int run = -1;
+  int home = -1;
+};
+
+Directories& directories() {
+  static Directories dirs;
+  return dirs;
+}
+
+void removeRunDirectory() {
+  const Directories& dirs = directories();
+  for (const char* name : {kConfigName, kRecordName, kHostConfigName, kLogName}) {
+    ::unlinkat(dirs.run, name, 0);
+  }
+  ::rmdir(dirs.runPath.c_str());
+}
+
+// Inside the runs' directory for the lifetime of the object.
+class InRunDirectory {
+ public:
+  InRunDirectory() { require(::fchdir(directories().run) == 0, "a directory for the runs"); }
+  InRunDirectory(const InRunDirectory&) = delete;
+  InRunDirectory& operator=(const InRunDirectory&) = delete;
+  ~InRunDirectory() { require(::fchdir(directories().home) == 0, "back home"); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  // One directory for all runs of the process, removed when it exits.
+  Directories& dirs = directories();
+  const char* tmp = std::getenv("TMPDIR");
+  dirs.runPath =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/voskelt-fuzz-XXXXXX";
+  require(::mkdtemp(dirs.runPath.data()) != nullptr, "a directory for the runs");
+  dirs.run = ::open(dirs.runPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  dirs.home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  homeDirectory = dirs.home;
+  require(dirs.run >= 0 && dirs.home >= 0, "a directory for the runs");
+  std::atexit(removeRunDirectory);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const Sections sections = split(std::string_view(reinterpret_cast<const char*>(data), size));
+  const InRunDirectory inRunDirectory;
+  const RunResult first = runOnce(sections);
+
+  // The password (field 10, bytes 58 to 69 of the record) must not reach
+  // the line, the console or the log: a second run with other bytes in its
+  // place must come out the same in every byte.
+  constexpr std::size_t kPasswordOffset = 58;
+  constexpr std::size_t kPasswordWidth = 12;
+  if (sections[kRecord].size() > kPasswordOffset) {
+    Sections changed = sections;
+    const std::size_t width = std::min(kPasswordWidth, changed[kRecord].size() - kPasswordOffset);
+    for (std::size_t i = 0; i < width; ++i) {
+      char& byte = changed[kRecord][kPasswordOffset + i];
+      byte = byte == 'Q' ? 'Z' : 'Q';
+    }
+    const RunResult second = runOnce(changed);
+    require(first.status == second.status && sameSerial(first.serial, second.serial) &&
+                sameConsole(first.console, second.console) && first.log == second.log,
+            "the password never leaves the door");
+  }
+  ::unlink(kLogName);
+  return 0;
+}
