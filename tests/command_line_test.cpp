@@ -33,8 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"CHESS.CFG/BIG/SMALL", "BIG/SMALL", "CHESS.CFG"},
                       SplitCase{"CHESS.CFG/SPACE WAR", "SPACE WAR", "CHESS.CFG"},
                       SplitCase{"  DOOR.CFG  /  CHESS  ", "  CHESS", "DOOR.CFG"},
-                      SplitCase{"door.cfg/Chess", "Chess", "door.cfg"},
-                      SplitCase{"", "", ""}));
+                      SplitCase{"door.cfg/Chess", "Chess", "door.cfg"}, SplitCase{"", "", ""}));
 
 class CommandLineTest : public DoorTest {};
 
@@ -47,9 +46,9 @@ TEST_F(CommandLineTest, EmptyCommandTextFailsToOpenTheConfiguration) {
 TEST_F(CommandLineTest, WithoutDoorNameTheGreetingHasTwoBlanksBeforeDoor) {
   ASSERT_EQ(runDoor("DOOR.CFG"), exit_status::kNormal);
   // The empty door-name step still stages and sends the yellow sequence.
-  EXPECT_NE(sim.serial.received().find(", while the " + ansi("[1;33;40m") + ansi("[1;35;40m") +
-                                       " Door "),
-            std::string::npos);
+  EXPECT_NE(
+      sim.serial.received().find(", while the " + ansi("[1;33;40m") + ansi("[1;35;40m") + " Door "),
+      std::string::npos);
   EXPECT_NE(sim.console.screen().find(", while the  Door is loaded"), std::string::npos);
 }
 

@@ -36,8 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"OneLine", "COM1,PCBOARD.SYS,X\r\n", "COM1:", "PCBOARD.SYS", "PCBOARD.DAT"},
         ConfigCase{"FourthItemIgnored", "COM1,PCBOARD.SYS,X,Y\r\nZ\r\n", "COM1:", "PCBOARD.SYS",
                    "PCBOARD.DAT"},
-        ConfigCase{"RecordPathEndingInTwoBlanks", "COM1\r\nPCBOARD.SYS  \r\nX\r\n", "COM1:",
-                   "PCBOARD.SYS", "PCBOARD.SYDAT"},
+        ConfigCase{"RecordPathEndingInTwoBlanks", "COM1\r\nPCBOARD.SYS  \r\nX\r\n",
+                   "COM1:", "PCBOARD.SYS", "PCBOARD.SYDAT"},
         ConfigCase{"RecordPathOfThreeCharacters", "COM1\r\nABC\r\nX\r\n", "COM1", "ABC", "DAT"},
         ConfigCase{"PortWithColon", "COM1:\r\nPCBOARD.SYS\r\nX\r\n", "COM1:", "PCBOARD.SYS",
                    "PCBOARD.DAT"}),
@@ -53,8 +53,7 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-class DoorConfigFailureTest : public DoorTest,
-                              public ::testing::WithParamInterface<FailureCase> {};
+class DoorConfigFailureTest : public DoorTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(DoorConfigFailureTest, FailsUnderPrepareRunLabel) {
   const FailureCase& c = GetParam();
@@ -72,14 +71,14 @@ TEST_P(DoorConfigFailureTest, FailsUnderPrepareRunLabel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DoorConfigFailureTest,
-    ::testing::Values(
-        FailureCase{"TwoItemsOnly", "COM1\r\nPCBOARD.SYS\r\n", true, error::kReadPastEnd, ""},
-        FailureCase{"RecordPathTooShort", "COM1\r\nAB\r\nX\r\n", true,
-                    error::kIllegalFunctionCall, ""},
-        FailureCase{"RecordPathOnlyBlanks", "COM1\r\n\"     \"\r\nX\r\n", true, error::kBadFileName,
-                    "Bad file name specified"},
-        FailureCase{"RecordMissing", "COM1\r\nPCBOARD.SYS\r\nX\r\n", false,
-                    error::kFileNotFound, "File not found"}),
+    ::testing::Values(FailureCase{"TwoItemsOnly", "COM1\r\nPCBOARD.SYS\r\n", true,
+                                  error::kReadPastEnd, ""},
+                      FailureCase{"RecordPathTooShort", "COM1\r\nAB\r\nX\r\n", true,
+                                  error::kIllegalFunctionCall, ""},
+                      FailureCase{"RecordPathOnlyBlanks", "COM1\r\n\"     \"\r\nX\r\n", true,
+                                  error::kBadFileName, "Bad file name specified"},
+                      FailureCase{"RecordMissing", "COM1\r\nPCBOARD.SYS\r\nX\r\n", false,
+                                  error::kFileNotFound, "File not found"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST_F(DoorConfigTest, MissingConfigurationIsReportedAndLogged) {
@@ -126,8 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"OtherFlagTexts", {{1, "1 "}, {6, "9600"}, {9, "-2"}}, 0, 0, ""},
         RecordCase{"TwoWordFirstName", {{6, "9600"}, {8, "MARY ANN"}}, 0, 0, "MARY ANN"},
         RecordCase{"FifteenBlanks", {{6, "9600"}, {8, "               "}}, 0, 0, ""},
-        RecordCase{"FullWidthName", {{6, "9600"}, {8, "ABCDEFGHIJKLMNOPQ"}}, 0, 0,
-                   "ABCDEFGHIJKLMNO"}),
+        RecordCase{
+            "FullWidthName", {{6, "9600"}, {8, "ABCDEFGHIJKLMNOPQ"}}, 0, 0, "ABCDEFGHIJKLMNO"}),
     [](const ::testing::TestParamInfo<RecordCase>& info) { return info.param.name; });
 
 TEST_F(DoorConfigTest, ShortRecordReadsAsBlanks) {

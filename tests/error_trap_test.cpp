@@ -27,8 +27,9 @@ TEST_F(ErrorTrapTest, NineFailedWritesPassSilentlyAndStayPending) {
   EXPECT_EQ(runDoor(), exit_status::kErrorLogged);
   EXPECT_EQ(state().portErrorCount, 9);
   // The greeting went on: its echo is whole and no notice shows.
-  EXPECT_EQ(sim.console.screen(), "Please wait, JOHN, while the CHESS Door is loaded\n"
-                                  "(Approx: 15 - 45 seconds) . . . .\n");
+  EXPECT_EQ(sim.console.screen(),
+            "Please wait, JOHN, while the CHESS Door is loaded\n"
+            "(Approx: 15 - 45 seconds) . . . .\n");
   // Only the tenth write got through.
   EXPECT_EQ(sim.serial.received(), ansi("[1;36;40m") + "seconds) . . . .\r\n");
   // The ninth failure was " 15 - 45 ", an inline send.
@@ -81,9 +82,10 @@ TEST_F(TrapProbeTest, FiveOfEachSendTheTenthInlineEndsTheRun) {
   EXPECT_TRUE(sim.console.texts.empty());
   EXPECT_FALSE(fileExists("VOSKELT.ERR"));
   ASSERT_TRUE(failingSend(false));
-  EXPECT_EQ(sim.serial.received(), "Comm Port I/O Error\r\n"
-                                   "Please notify SYSOP: Pgm failure in \r\n"
-                                   "Error  57 in line  10200\r\n");
+  EXPECT_EQ(sim.serial.received(),
+            "Comm Port I/O Error\r\n"
+            "Please notify SYSOP: Pgm failure in \r\n"
+            "Error  57 in line  10200\r\n");
   EXPECT_EQ(readFile("VOSKELT.ERR"), " ERROR  57  AT LINE  10200 " + kLogTail);
 }
 
@@ -103,7 +105,8 @@ TEST_F(ErrorTrapTest, SerialErrorWhileOpeningIsReportedAtOnce) {
   EXPECT_EQ(state().portErrorCount, 0);
   EXPECT_EQ(state().portOpen, 0);
   // The message text was empty, so the first notice is an empty line.
-  EXPECT_EQ(sim.console.screen(), "\nPlease notify SYSOP: Pgm failure in \nError  57 in line  10040\n");
+  EXPECT_EQ(sim.console.screen(),
+            "\nPlease notify SYSOP: Pgm failure in \nError  57 in line  10040\n");
   EXPECT_EQ(readFile("VOSKELT.ERR"), " ERROR  57  AT LINE  10040 " + kLogTail);
 }
 
@@ -123,8 +126,9 @@ TEST_F(ErrorTrapTest, LogKeepsEarlierLinesAndAddsOnePerFailedRun) {
   writeFile("DOOR.CFG", "COM1\r\nPCBOARD.SYS\r\nX\r\n");
   runDoor();
   const std::string first = " ERROR  53  AT LINE  10040 " + kLogTail;
-  EXPECT_EQ(readFile("VOSKELT.ERR"), "an old line without its end" + first + first +
-                                         " ERROR  53  AT LINE  10040  ON 03-14-1991 AT 23:59:59\r\n");
+  EXPECT_EQ(readFile("VOSKELT.ERR"),
+            "an old line without its end" + first + first +
+                " ERROR  53  AT LINE  10040  ON 03-14-1991 AT 23:59:59\r\n");
 }
 
 TEST_F(ErrorTrapTest, UnwritableLogIsReportedOnceAndTheRunStillEnds) {

@@ -41,20 +41,19 @@ TEST_P(PortNameTest, NormalisesLooksUpAndTestsTheName) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PortNameTest,
-    ::testing::Values(PortCase{"COM1", 0x3FC, 0x3FE, true, "COM1:14400,"},
-                      PortCase{"COM1:", 0x3FC, 0x3FE, true, "COM1:14400,"},
-                      PortCase{"COM1  ", 0x3FC, 0x3FE, true, "COM1:14400,"},
-                      PortCase{"com2", 0x2FC, 0x2FE, true, "com2:14400,"},
-                      PortCase{"COM2: ", 0x2FC, 0x2FE, true, "COM2:14400,"},
-                      PortCase{"COM1:X", 0, 0, true, "COM1 X:14400,"},
-                      PortCase{"COM12", 0, 0, true, "COM12:14400,"},
-                      PortCase{"Com1", 0x3FC, 0x3FE, false, "Com1"},
-                      PortCase{"Com2", 0x2FC, 0x2FE, false, "Com2"},
-                      PortCase{"COM3", 0, 0, false, "COM3"},
-                      PortCase{"COM", 0, 0, false, "COM"},
-                      PortCase{"", 0, 0, false, ""}));
+INSTANTIATE_TEST_SUITE_P(Cases, PortNameTest,
+                         ::testing::Values(PortCase{"COM1", 0x3FC, 0x3FE, true, "COM1:14400,"},
+                                           PortCase{"COM1:", 0x3FC, 0x3FE, true, "COM1:14400,"},
+                                           PortCase{"COM1  ", 0x3FC, 0x3FE, true, "COM1:14400,"},
+                                           PortCase{"com2", 0x2FC, 0x2FE, true, "com2:14400,"},
+                                           PortCase{"COM2: ", 0x2FC, 0x2FE, true, "COM2:14400,"},
+                                           PortCase{"COM1:X", 0, 0, true, "COM1 X:14400,"},
+                                           PortCase{"COM12", 0, 0, true, "COM12:14400,"},
+                                           PortCase{"Com1", 0x3FC, 0x3FE, false, "Com1"},
+                                           PortCase{"Com2", 0x2FC, 0x2FE, false, "Com2"},
+                                           PortCase{"COM3", 0, 0, false, "COM3"},
+                                           PortCase{"COM", 0, 0, false, "COM"},
+                                           PortCase{"", 0, 0, false, ""}));
 
 TEST_F(DoorTest, PortWithoutAddressTouchesNoRegister) {
   writeFile("DOOR.CFG", "COM12,PCBOARD.SYS,X\r\n");
@@ -100,8 +99,9 @@ class LocalRunTest : public DoorTest {
 
 TEST_F(LocalRunTest, GreetsOnTheConsoleOnlyAndRaisesDtrOnTheConfiguredPort) {
   EXPECT_EQ(runDoor(), exit_status::kNormal);
-  EXPECT_EQ(sim.console.screen(), "Please wait, JOHN, while the CHESS Door is loaded\n"
-                                  "(Approx: 15 - 45 seconds) . . . .\n");
+  EXPECT_EQ(sim.console.screen(),
+            "Please wait, JOHN, while the CHESS Door is loaded\n"
+            "(Approx: 15 - 45 seconds) . . . .\n");
   // Never opened, only the exit sequence's close, which does nothing.
   ASSERT_EQ(sim.serial.events.size(), 1u);
   EXPECT_EQ(sim.serial.events.front().kind, SerialEvent::Kind::Close);
@@ -161,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostConfigCase{"CommaInFirstLineShiftsByOne", commaInFirstLine(), error::kNone, "19200"},
         HostConfigCase{"CommaFirstLineMisreadsPort", hostConfigText("COM1", "38400", "A,B"),
                        error::kDoorInoperable, ""},
-        HostConfigCase{"FortyFourLines", withoutLastLines(hostConfigText(), 1),
-                       error::kReadPastEnd, ""},
+        HostConfigCase{"FortyFourLines", withoutLastLines(hostConfigText(), 1), error::kReadPastEnd,
+                       ""},
         HostConfigCase{"FortyThreeLines", withoutLastLines(hostConfigText(), 2),
                        error::kReadPastEnd, ""},
         HostConfigCase{"Empty", "", error::kReadPastEnd, ""}),
@@ -245,14 +245,14 @@ TEST_P(DteSwitchTest, LastPcbEntryDecides) {
   EXPECT_EQ(state().dteLocked, GetParam().dteLocked);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DteSwitchTest,
-    ::testing::Values(DteCase{{}, 0}, DteCase{{"PCB=/DTE"}, 1}, DteCase{{"PCB="}, 0},
-                      DteCase{{"PCB=/dte"}, 0}, DteCase{{"PCBX=/DTE"}, 0},
-                      DteCase{{"XPCB=/DTE"}, 0}, DteCase{{"PCB=/DTE", "PCB=/NONE"}, 0},
-                      DteCase{{"PCB=", "PATH=/DTE", "PCB=A/DTEB"}, 1},
-                      // The scan stops at the first empty entry.
-                      DteCase{{"HOME=/", "", "PCB=/DTE"}, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, DteSwitchTest,
+                         ::testing::Values(DteCase{{}, 0}, DteCase{{"PCB=/DTE"}, 1},
+                                           DteCase{{"PCB="}, 0}, DteCase{{"PCB=/dte"}, 0},
+                                           DteCase{{"PCBX=/DTE"}, 0}, DteCase{{"XPCB=/DTE"}, 0},
+                                           DteCase{{"PCB=/DTE", "PCB=/NONE"}, 0},
+                                           DteCase{{"PCB=", "PATH=/DTE", "PCB=A/DTEB"}, 1},
+                                           // The scan stops at the first empty entry.
+                                           DteCase{{"HOME=/", "", "PCB=/DTE"}, 0}));
 
 }  // namespace
 }  // namespace voskelt::test

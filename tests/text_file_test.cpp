@@ -49,8 +49,7 @@ TEST_P(TextFileReadTest, ReadsItemsAndLines) {
     std::vector<std::string> got;
     for (const Read read : c.reads) {
       std::string value;
-      const ErrorNumber result =
-          read == Read::Item ? file.readItem(value) : file.readLine(value);
+      const ErrorNumber result = read == Read::Item ? file.readItem(value) : file.readLine(value);
       got.push_back(result == error::kNone ? value : "<error " + std::to_string(result) + ">");
     }
     EXPECT_EQ(got, c.expected) << "chunk " << chunk;
@@ -61,27 +60,45 @@ using R = Read;
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextFileReadTest,
     ::testing::Values(
-        ReadCase{"ItemsOnThreeLines", "COM1\r\nPCBOARD.SYS\r\nX\r\n", {R::Item, R::Item, R::Item},
+        ReadCase{"ItemsOnThreeLines",
+                 "COM1\r\nPCBOARD.SYS\r\nX\r\n",
+                 {R::Item, R::Item, R::Item},
                  {"COM1", "PCBOARD.SYS", "X"}},
-        ReadCase{"ItemsOnOneLine", "COM1,PCBOARD.SYS,X\r\n", {R::Item, R::Item, R::Item},
+        ReadCase{"ItemsOnOneLine",
+                 "COM1,PCBOARD.SYS,X\r\n",
+                 {R::Item, R::Item, R::Item},
                  {"COM1", "PCBOARD.SYS", "X"}},
-        ReadCase{"LfAndCrLineEnds", "a\nb\rc\r\nd", {R::Line, R::Line, R::Line, R::Line},
+        ReadCase{"LfAndCrLineEnds",
+                 "a\nb\rc\r\nd",
+                 {R::Line, R::Line, R::Line, R::Line},
                  {"a", "b", "c", "d"}},
-        ReadCase{"LeadingBlanksAndTabsSkippedTrailingKept", " \t COM1  ,x", {R::Item, R::Item},
+        ReadCase{"LeadingBlanksAndTabsSkippedTrailingKept",
+                 " \t COM1  ,x",
+                 {R::Item, R::Item},
                  {"COM1  ", "x"}},
-        ReadCase{"QuotedItemHoldsCommas", "\"a,b\" junk,c\r\n", {R::Item, R::Item},
-                 {"a,b", "c"}},
+        ReadCase{"QuotedItemHoldsCommas", "\"a,b\" junk,c\r\n", {R::Item, R::Item}, {"a,b", "c"}},
         ReadCase{"UnclosedQuoteEndsAtLineEnd", "\"a,b\r\nc", {R::Item, R::Item}, {"a,b", "c"}},
         ReadCase{"EmptyLineIsAnEmptyItem", "\r\nx\r\n", {R::Item, R::Item}, {"", "x"}},
-        ReadCase{"ItemThenRestOfLineAsALine", "first,rest, of it\r\nnext\r\n",
-                 {R::Item, R::Line, R::Line}, {"first", "rest, of it", "next"}},
-        ReadCase{"LastLineWithoutLineEnd", "a\r\nb", {R::Line, R::Line, R::Line},
+        ReadCase{"ItemThenRestOfLineAsALine",
+                 "first,rest, of it\r\nnext\r\n",
+                 {R::Item, R::Line, R::Line},
+                 {"first", "rest, of it", "next"}},
+        ReadCase{"LastLineWithoutLineEnd",
+                 "a\r\nb",
+                 {R::Line, R::Line, R::Line},
                  {"a", "b", "<error 62>"}},
         ReadCase{"ReadPastEnd", "only\r\n", {R::Item, R::Item}, {"only", "<error 62>"}},
         ReadCase{"EmptyFile", "", {R::Line}, {"<error 62>"}},
-        ReadCase{"CtrlZEndsTheFile", "a\r\n\x1a" "b\r\n", {R::Line, R::Line},
+        ReadCase{"CtrlZEndsTheFile",
+                 "a\r\n\x1a"
+                 "b\r\n",
+                 {R::Line, R::Line},
                  {"a", "<error 62>"}},
-        ReadCase{"CtrlZEndsALine", "ab\x1a" "cd", {R::Line, R::Line}, {"ab", "<error 62>"}}),
+        ReadCase{"CtrlZEndsALine",
+                 "ab\x1a"
+                 "cd",
+                 {R::Line, R::Line},
+                 {"ab", "<error 62>"}}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
 TEST(TextFileLimitTest, OverLongLineOrItemFails) {

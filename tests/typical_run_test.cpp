@@ -66,8 +66,9 @@ TEST_F(TypicalRunTest, LocalEchoShowsBothLinesInTheirColours) {
       {"seconds) . . . .", 11, true},
   };
   EXPECT_EQ(shown, expected);
-  EXPECT_EQ(sim.console.screen(), "Please wait, JOHN, while the CHESS Door is loaded\n"
-                                  "(Approx: 15 - 45 seconds) . . . .\n");
+  EXPECT_EQ(sim.console.screen(),
+            "Please wait, JOHN, while the CHESS Door is loaded\n"
+            "(Approx: 15 - 45 seconds) . . . .\n");
   EXPECT_EQ(sim.console.foreground, 14);
 }
 

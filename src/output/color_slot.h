@@ -12,7 +12,7 @@ enum class ColorSlot { Green, Cyan, Red, Magenta, Yellow, White };
 inline constexpr std::size_t kColorSlotCount = 6;
 
 struct ColorSlotTraits {
-  int localForeground;       // PC text colour, on background 0
+  int localForeground;        // PC text colour, on background 0
   std::string_view ansiTail;  // the SGR sequence after its escape byte
 };
 

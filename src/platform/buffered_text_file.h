@@ -24,8 +24,7 @@ class BufferedTextFile : public TextFile {
 
  protected:
   // Reads up to `capacity` bytes into `buffer`; `got` 0 means end of file.
-  [[nodiscard]] virtual ErrorNumber fill(char* buffer, std::size_t capacity,
-                                         std::size_t& got) = 0;
+  [[nodiscard]] virtual ErrorNumber fill(char* buffer, std::size_t capacity, std::size_t& got) = 0;
 
  private:
   // Makes the next byte available; false at end of file or on an error,

@@ -6,7 +6,8 @@ namespace voskelt {
 
 namespace {
 // The glyphs a PC screen shows for the control bytes 0-31, then 127, then
-// bytes 128-255 (code page 437).
+// bytes 128-255 (code page 437), eight to a row.
+// clang-format off
 constexpr std::array<char32_t, 161> kGlyphs = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -30,6 +31,7 @@ constexpr std::array<char32_t, 161> kGlyphs = {
     0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0,
     0x00A0,
 };
+// clang-format on
 
 char32_t glyphOf(unsigned char byte) {
   if (byte < 32) return kGlyphs[byte];

@@ -124,9 +124,8 @@ ErrorNumber PosixFiles::readFirstRecord(const std::string& path, Record& record)
 
 ErrorNumber PosixFiles::appendLine(const std::string& path, std::string_view line) {
   if (!isUsablePath(path)) return error::kBadFileName;
-  Descriptor descriptor(
-      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
-             0644));
+  Descriptor descriptor(::open(
+      path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644));
   if (descriptor.get() < 0) return fileErrorNumber(errno);
   std::size_t written = 0;
   while (written < line.size()) {

@@ -5,7 +5,7 @@ namespace voskelt {
 namespace {
 // 127 itself (carrier detect clear, every lower bit set) counts as present.
 constexpr int kCarrierThreshold = 127;
-}
+}  // namespace
 
 int Door::carrierLost() {
   return platform_.modem.readPortByte(state_.modemStatusPort) < kCarrierThreshold ? 1 : 0;

@@ -15,9 +15,9 @@ struct FieldPlace {
   std::size_t width;
 };
 constexpr std::array<FieldPlace, 23> kFieldPlaces = {{
-    {0, 2},   {2, 2},   {4, 2},   {6, 2},    {8, 2},    {10, 4},   {14, 27}, {41, 15},
-    {56, 2},  {58, 12}, {70, 2},  {72, 4},   {76, 4},   {80, 4},   {84, 5},  {89, 2},
-    {91, 18}, {109, 2}, {111, 8}, {119, 2},  {121, 4},  {125, 2},  {127, 1},
+    {0, 2},   {2, 2},   {4, 2},   {6, 2},   {8, 2},   {10, 4},  {14, 27}, {41, 15},
+    {56, 2},  {58, 12}, {70, 2},  {72, 4},  {76, 4},  {80, 4},  {84, 5},  {89, 2},
+    {91, 18}, {109, 2}, {111, 8}, {119, 2}, {121, 4}, {125, 2}, {127, 1},
 }};
 }  // namespace
 
@@ -33,7 +33,7 @@ std::string callerRecordBytes(const std::map<int, std::string>& fields) {
 }
 
 std::map<int, std::string> remoteAnsiCaller() {
-  return {{1, "-1"}, {6, "1440"}, {7, "JOHN SMITH"}, {8, "JOHN"},
+  return {{1, "-1"}, {6, "1440"},        {7, "JOHN SMITH"}, {8, "JOHN"},
           {9, "-1"}, {10, "SECRETWORD"}, {22, " 0"}};
 }
 
@@ -51,8 +51,8 @@ std::string ansi(const char* tail) { return std::string(1, kEsc) + tail; }
 std::string ansiGreeting(const std::string& firstName, const std::string& doorName) {
   return "\f" + ansi("[1;32;40m") + "Please wait, " + ansi("[1;37;40m") + firstName +
          ansi("[1;32;40m") + ", while the " + ansi("[1;33;40m") + doorName + ansi("[1;35;40m") +
-         " Door " + ansi("[1;32;40m") + "is loaded\r\n" + ansi("[1;36;40m") + "(Approx:" +
-         ansi("[1;31;40m") + " 15 - 45 " + ansi("[1;36;40m") + "seconds) . . . .\r\n";
+         " Door " + ansi("[1;32;40m") + "is loaded\r\n" + ansi("[1;36;40m") +
+         "(Approx:" + ansi("[1;31;40m") + " 15 - 45 " + ansi("[1;36;40m") + "seconds) . . . .\r\n";
 }
 
 void DoorTest::SetUp() {
