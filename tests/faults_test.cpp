@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -399,6 +400,29 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     75}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return info.param.name; });
+
+// A device named as a data file would see its open and close (a tty's
+// moving its modem lines), so what is not a regular file is refused
+// before it is opened. A FIFO stands in for the device; inotify tells
+// whether anyone opened it.
+TEST_F(FaultsTest, DataFileThatIsNoRegularFileIsNeverOpened) {
+  for (const char* name : {"DOOR.CFG", "PCBOARD.SYS", "PCBOARD.DAT"}) {
+    SCOPED_TRACE(name);
+    const std::string original = readFile(name);
+    fs::remove(name);
+    ASSERT_EQ(::mkfifo(name, 0644), 0);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, name, IN_OPEN), 0);
+    const ProgramRun run = runProgram({"DOOR.CFG/CHESS"});
+    EXPECT_EQ(run.output, failureNotices(75));
+    alignas(inotify_event) char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the FIFO was opened";
+    ::close(watch);
+    fs::remove(name);
+    writeFile(name, original);
+  }
+}
 
 TEST_F(FaultsTest, HugeCallerRecordFileIsReadForItsFirstRecordOnly) {
   makeHugeFile("PCBOARD.SYS");

@@ -56,10 +56,16 @@ bool isUsablePath(const std::string& path) {
   return !path.empty() && path.find('\0') == std::string::npos;
 }
 
-// Opens a data file for reading. O_NONBLOCK keeps a FIFO put in a data
-// file's place from stalling the open; only regular files are read.
+// Opens a data file for reading; only regular files are read. What is not
+// one is refused before the open, so that a device named in a data file's
+// place never sees an open and a close (a tty's would move its modem
+// lines); O_NONBLOCK and the check after the open cover a file swapped in
+// between.
 ErrorNumber openDataFile(const std::string& path, int& fd) {
   if (!isUsablePath(path)) return error::kBadFileName;
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0) return fileErrorNumber(errno);
+  if (!S_ISREG(named.st_mode)) return error::kPathAccess;
   fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return fileErrorNumber(errno);
   struct stat info {};
