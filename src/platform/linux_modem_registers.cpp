@@ -20,9 +20,10 @@ struct BitPair {
   int line;
   std::uint8_t bit;
 };
-constexpr BitPair kStatusPairs[] = {
-    {TIOCM_CTS, modem::kCts}, {TIOCM_DSR, modem::kDsr},
-    {TIOCM_RNG, modem::kRi},  {TIOCM_CAR, modem::kDcd}};
+constexpr BitPair kStatusPairs[] = {{TIOCM_CTS, modem::kCts},
+                                    {TIOCM_DSR, modem::kDsr},
+                                    {TIOCM_RNG, modem::kRi},
+                                    {TIOCM_CAR, modem::kDcd}};
 constexpr BitPair kControlPairs[] = {{TIOCM_DTR, modem::kDtr},
                                      {TIOCM_RTS, modem::kRts},
                                      {kOut1, modem::kOut1},
@@ -127,12 +128,25 @@ void LinuxModemRegisters::writePortByte(int address, std::uint8_t value) {
   if (Port* port = openPort(uart->port)) writeControl(*port, value);
 }
 
+// A driver that refused the modem-line ioctls once is not asked again: the
+// carrier is watched at every send, so a pseudo-terminal would pay a
+// refused ioctl each time.
+bool LinuxModemRegisters::readLines(Port& port, int& lines, bool& refused) {
+  refused = false;
+  if (!port.noModemLines && ::ioctl(port.fd, TIOCMGET, &lines) == 0) return true;
+  if (!port.noModemLines && !hasNoModemLines(errno)) return false;  // EIO: the tty was hung up
+  port.noModemLines = true;
+  refused = true;
+  return false;
+}
+
 std::uint8_t LinuxModemRegisters::readStatus(Port& port) {
   int lines = 0;
-  if (::ioctl(port.fd, TIOCMGET, &lines) != 0) {
+  bool noModemLines = false;
+  if (!readLines(port, lines, noModemLines)) {
     // Without modem lines, the carrier is the connection itself.
-    if (hasNoModemLines(errno)) return isHungUp(port.fd) ? kLineLost : kLineUp;
-    return kLineLost;  // EIO: the tty was hung up
+    if (noModemLines) return isHungUp(port.fd) ? kLineLost : kLineUp;
+    return kLineLost;
   }
   std::uint8_t status = modem_lines::statusBits(lines);
   serial_icounter_struct counters{};
@@ -149,16 +163,16 @@ std::uint8_t LinuxModemRegisters::readStatus(Port& port) {
 
 std::uint8_t LinuxModemRegisters::readControl(Port& port) {
   int lines = 0;
-  if (::ioctl(port.fd, TIOCMGET, &lines) != 0) {
-    return hasNoModemLines(errno) ? port.shadowControl : kLineLost;
-  }
+  bool noModemLines = false;
+  if (!readLines(port, lines, noModemLines)) return noModemLines ? port.shadowControl : kLineLost;
   return modem_lines::controlBits(lines);
 }
 
 void LinuxModemRegisters::writeControl(Port& port, std::uint8_t value) {
   int lines = 0;
-  if (::ioctl(port.fd, TIOCMGET, &lines) != 0) {
-    if (hasNoModemLines(errno)) port.shadowControl = value;
+  bool noModemLines = false;
+  if (!readLines(port, lines, noModemLines)) {
+    if (noModemLines) port.shadowControl = value;
     return;
   }
   const int wanted = modem_lines::controlLines(value);

@@ -60,10 +60,15 @@ class LinuxModemRegisters : public ModemRegisters {
     std::optional<int> lines;
     // The control byte of a line without modem lines (a pseudo-terminal).
     std::uint8_t shadowControl = modem::kDtr | modem::kRts | modem::kOut2;
+    // Its driver refused the modem-line ioctls once; it will again.
+    bool noModemLines = false;
   };
 
   // COM1 or COM2, opened on first use; null when its device cannot be opened.
   Port* openPort(int number);
+  // TIOCMGET: true with the lines; false with `refused` set when the driver
+  // has no modem lines, false alone on another failure.
+  static bool readLines(Port& port, int& lines, bool& refused);
   static std::uint8_t readStatus(Port& port);
   static std::uint8_t readControl(Port& port);
   static void writeControl(Port& port, std::uint8_t value);

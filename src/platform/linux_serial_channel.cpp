@@ -53,12 +53,12 @@ std::optional<speed_t> standardSpeed(std::uint32_t rate) {
     speed_t speed;
   };
   constexpr Entry kSpeeds[] = {
-      {50, B50},          {75, B75},          {110, B110},        {134, B134},
-      {150, B150},        {200, B200},        {300, B300},        {600, B600},
-      {1200, B1200},      {1800, B1800},      {2400, B2400},      {4800, B4800},
-      {9600, B9600},      {19200, B19200},    {38400, B38400},    {57600, B57600},
-      {115200, B115200},  {230400, B230400},  {460800, B460800},  {500000, B500000},
-      {576000, B576000},  {921600, B921600},  {1000000, B1000000}, {1152000, B1152000},
+      {50, B50},           {75, B75},           {110, B110},         {134, B134},
+      {150, B150},         {200, B200},         {300, B300},         {600, B600},
+      {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+      {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+      {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+      {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
       {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
       {3500000, B3500000}, {4000000, B4000000},
   };
@@ -157,7 +157,10 @@ ErrorNumber LinuxSerialChannel::configure(std::uint32_t bitsPerSecond) const {
 
 ErrorNumber LinuxSerialChannel::write(std::string_view text) {
   if (fd_ < 0) return error::kDeviceIo;
-  const Clock::time_point deadline = Clock::now() + transferBudget(text.size());
+  const std::size_t length = text.size();
+  // The clock is read only once the line stalls; a send that goes out at
+  // once (the usual case) costs one write call and nothing more.
+  std::optional<Clock::time_point> deadline;
   while (!text.empty()) {
     const ssize_t written = ::write(fd_, text.data(), text.size());
     if (written > 0) {
@@ -166,7 +169,8 @@ ErrorNumber LinuxSerialChannel::write(std::string_view text) {
     }
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return error::kDeviceIo;
-    if (!waitUntilWritable(fd_, deadline)) return error::kDeviceIo;
+    if (!deadline) deadline = Clock::now() + transferBudget(length);
+    if (!waitUntilWritable(fd_, *deadline)) return error::kDeviceIo;
   }
   return error::kNone;
 }
@@ -185,11 +189,11 @@ ErrorNumber LinuxSerialChannel::close() {
 }
 
 // tcdrain can wait forever on a stuck line; this gives up at a deadline.
+// The deadline is set when output is first found pending, from what is
+// queued then; a line that has sent everything (a pseudo-terminal always
+// has) is closed without a clock read or a sleep.
 ErrorNumber LinuxSerialChannel::drain() const {
-  int queued = 0;
-  if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;
-  const Clock::time_point deadline =
-      Clock::now() + transferBudget(static_cast<std::size_t>(queued > 0 ? queued : 0));
+  std::optional<Clock::time_point> deadline;
   for (;;) {
     switch (outputState(fd_)) {
       case Output::Sent:
@@ -199,7 +203,13 @@ ErrorNumber LinuxSerialChannel::drain() const {
       case Output::Pending:
         break;
     }
-    if (Clock::now() >= deadline) return error::kDeviceIo;
+    if (!deadline) {
+      int queued = 0;
+      if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;
+      deadline = Clock::now() + transferBudget(static_cast<std::size_t>(queued > 0 ? queued : 0));
+    } else if (Clock::now() >= *deadline) {
+      return error::kDeviceIo;
+    }
     std::this_thread::sleep_for(kDrainPollInterval);
   }
 }

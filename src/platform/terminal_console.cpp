@@ -1,13 +1,11 @@
 #include "platform/terminal_console.h"
 
-#include <langinfo.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 
 #include "platform/cp437.h"
 
@@ -19,6 +17,33 @@ constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 int sgrForeground(int pc) { return (pc < 8 ? 30 : 90) + kAnsiOfPc[pc % 8]; }
 int sgrBackground(int pc) { return (pc < 8 ? 40 : 100) + kAnsiOfPc[pc % 8]; }
+
+// The locale name that setlocale(LC_CTYPE, "") would take.
+std::string_view characterLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return {};
+}
+
+// Whether a name such as "en_US.UTF-8" or "C.utf8@euro" has the UTF-8
+// codeset; case and punctuation in the codeset do not count, as in glibc.
+bool namesUtf8(std::string_view locale) {
+  const std::size_t dot = locale.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view codeset = locale.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  std::string letters;
+  for (const char c : codeset) {
+    if (c >= 'A' && c <= 'Z') {
+      letters.push_back(static_cast<char>(c - 'A' + 'a'));
+    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      letters.push_back(c);
+    }
+  }
+  return letters == "utf8";
+}
 }  // namespace
 
 TerminalConsole::TerminalConsole(int fd, Options options) : fd_(fd), options_(options) {}
@@ -32,9 +57,9 @@ TerminalConsole::Options TerminalConsole::optionsForStandardOutput() {
   Options options;
   const char* noColor = std::getenv("NO_COLOR");
   options.color = ::isatty(STDOUT_FILENO) == 1 && (noColor == nullptr || *noColor == '\0');
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    options.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  }
+  // The name alone decides: loading the locale (setlocale) reads several
+  // files at every start, a tenth of a run's time.
+  options.utf8 = namesUtf8(characterLocaleName());
   return options;
 }
 

@@ -21,7 +21,8 @@ class TerminalConsole : public LocalConsole {
   TerminalConsole& operator=(const TerminalConsole&) = delete;
   ~TerminalConsole() override;
 
-  // Colour on a terminal without NO_COLOR; UTF-8 when the locale says so.
+  // Colour on a terminal without NO_COLOR; UTF-8 when the locale named by
+  // LC_ALL, LC_CTYPE or LANG (the first one set) has that codeset.
   static Options optionsForStandardOutput();
 
   void print(std::string_view text) override;

@@ -3,14 +3,24 @@
 namespace voskelt {
 
 void Door::goToExit() {
+  finishRun();
+  throw RunEnded{};
+}
+
+void Door::finishRun() {
   state_.currentLabel = label::kExitEntry;
-  shutDown();
+  runExitSequence();
+}
+
+void Door::shutDown() {
+  runExitSequence();
+  throw RunEnded{};
 }
 
 // A failure inside the sequence sends the run through the trap and back in
 // here; each step runs at most once, so the second entry finishes the steps
 // left and the run ends.
-void Door::shutDown() {
+void Door::runExitSequence() {
   state_.currentLabel = label::kShutDown;
   trapReporting_ = false;
 
@@ -41,8 +51,6 @@ void Door::shutDown() {
       selectColor(ColorSlot::Yellow);
     }
   }
-
-  throw RunEnded{};
 }
 
 void Door::logPendingError() {

@@ -62,6 +62,9 @@ class Door {
   void checkCarrier();
   [[noreturn]] void goToExit();
   [[noreturn]] void shutDown();
+  // The exit sequence of a run that reached its end: goToExit, returning.
+  void finishRun();
+  void runExitSequence();
   void logPendingError();
   void appendErrorLog();
   // Hands a failure of the running step to the trap; returns only when the
@@ -71,14 +74,16 @@ class Door {
   [[noreturn]] void fail(ErrorNumber number);
   void handleError();
 
-  // Unwinds a finished run to `run`; the exit sequence's only way out.
+  // Unwinds a run that ended early (a failure, a refused port, a lost
+  // carrier) to `run`. A run that reaches the end of its greeting returns
+  // instead: a first throw costs a static program more than the rest of
+  // its run.
   struct RunEnded {};
 
   // Runs a called routine under its own label and gives the caller's back.
   class LabelScope {
    public:
-    LabelScope(DoorState& state, LineLabel label)
-        : state_(state), saved_(state.currentLabel) {
+    LabelScope(DoorState& state, LineLabel label) : state_(state), saved_(state.currentLabel) {
       state_.currentLabel = label;
     }
     LabelScope(const LabelScope&) = delete;

@@ -40,7 +40,9 @@ void Door::sendGreeting() {
   select(340, ColorSlot::Cyan);
   sendPiece(350, "seconds) . . . .", &Door::sendLine);
   state_.currentLabel = 360;
-  goToExit();
+  // The greeting is the run's last step, so the exit sequence can return
+  // through it to `run` rather than unwind: a typical run throws nothing.
+  finishRun();
 }
 
 }  // namespace voskelt
