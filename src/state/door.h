@@ -60,9 +60,12 @@ class Door {
   // Failure and exit.
   int carrierLost();
   void checkCarrier();
+  // The exit sequence's entry (label 10410), then the end of the run.
   [[noreturn]] void goToExit();
+  // The exit sequence, then the end of the run.
   [[noreturn]] void shutDown();
-  // The exit sequence of a run that reached its end: goToExit, returning.
+  // goToExit for the greeting's last step, which returns to `run` instead
+  // of unwinding, as nothing of the run is left to skip.
   void finishRun();
   void runExitSequence();
   void logPendingError();
