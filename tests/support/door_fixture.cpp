@@ -49,10 +49,16 @@ std::string hostConfigText(const std::string& portLine, const std::string& openi
 std::string ansi(const char* tail) { return std::string(1, kEsc) + tail; }
 
 std::string ansiGreeting(const std::string& firstName, const std::string& doorName) {
-  return "\f" + ansi("[1;32;40m") + "Please wait, " + ansi("[1;37;40m") + firstName +
-         ansi("[1;32;40m") + ", while the " + ansi("[1;33;40m") + doorName + ansi("[1;35;40m") +
-         " Door " + ansi("[1;32;40m") + "is loaded\r\n" + ansi("[1;36;40m") +
-         "(Approx:" + ansi("[1;31;40m") + " 15 - 45 " + ansi("[1;36;40m") + "seconds) . . . .\r\n";
+  std::string greeting(1, '\f');
+  for (const std::string& piece :
+       {ansi("[1;32;40m"), std::string("Please wait, "), ansi("[1;37;40m"), firstName,
+        ansi("[1;32;40m"), std::string(", while the "), ansi("[1;33;40m"), doorName,
+        ansi("[1;35;40m"), std::string(" Door "), ansi("[1;32;40m"), std::string("is loaded\r\n"),
+        ansi("[1;36;40m"), std::string("(Approx:"), ansi("[1;31;40m"), std::string(" 15 - 45 "),
+        ansi("[1;36;40m"), std::string("seconds) . . . .\r\n")}) {
+    greeting += piece;
+  }
+  return greeting;
 }
 
 void DoorTest::SetUp() {
