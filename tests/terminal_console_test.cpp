@@ -1,0 +1,95 @@
+#include "platform/terminal_console.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "support/pseudo_terminal.h"
+
+namespace voskelt::test {
+namespace {
+
+// What a console wrote to a pipe, once destroyed.
+template <typename Use>
+std::string consoleOutput(TerminalConsole::Options options, Use use) {
+  std::array<int, 2> pipeEnds{};
+  EXPECT_EQ(::pipe(pipeEnds.data()), 0);
+  {
+    TerminalConsole console(pipeEnds[1], options);
+    use(console);
+  }
+  ::close(pipeEnds[1]);
+  std::string output;
+  std::array<char, 512> buffer{};
+  for (ssize_t n; (n = ::read(pipeEnds[0], buffer.data(), buffer.size())) > 0;) {
+    output.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  ::close(pipeEnds[0]);
+  return output;
+}
+
+TEST(TerminalConsoleTest, PlainTextWithoutColours) {
+  const std::string output = consoleOutput({false, false}, [](TerminalConsole& console) {
+    console.setColor(14, 0);
+    console.print("Please wait, ");
+    console.printLine("JOHN");
+  });
+  EXPECT_EQ(output, "Please wait, JOHN\n");
+}
+
+TEST(TerminalConsoleTest, PcColoursAsSgrAndResetAtTheEnd) {
+  const std::string output = consoleOutput({true, false}, [](TerminalConsole& console) {
+    console.setColor(14, 0);
+    console.print("a");
+    console.setColor(1, 4);
+    console.printLine("b");
+  });
+  // PC yellow is bright yellow; PC blue on red swaps the ANSI order.
+  EXPECT_EQ(output, "\x1b[93;40ma\x1b[34;41mb\n\x1b[0m");
+}
+
+TEST(TerminalConsoleTest, HighAndControlBytesShowAsPcGlyphs) {
+  const std::string name = "Jos\x82 \x1b[2J\x07";
+  EXPECT_EQ(consoleOutput({false, true}, [&](TerminalConsole& c) { c.printLine(name); }),
+            "Jos\u00e9 \u2190[2J\u2022\n");
+  // Without UTF-8 the high byte goes out as it is, and no control byte
+  // reaches the terminal.
+  EXPECT_EQ(consoleOutput({false, false}, [&](TerminalConsole& c) { c.printLine(name); }),
+            "Jos\x82 ?[2J?\n");
+}
+
+struct LocaleCase {
+  const char* lcAll;
+  const char* lcCtype;
+  const char* lang;
+  bool utf8;
+};
+
+std::optional<std::string> valueOrUnset(const char* value) {
+  return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+}
+
+class ConsoleLocaleTest : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(ConsoleLocaleTest, Utf8ComesFromTheFirstLocaleVariableSet) {
+  const LocaleCase& c = GetParam();
+  const ScopedVariable lcAll("LC_ALL", valueOrUnset(c.lcAll));
+  const ScopedVariable lcCtype("LC_CTYPE", valueOrUnset(c.lcCtype));
+  const ScopedVariable lang("LANG", valueOrUnset(c.lang));
+  EXPECT_EQ(TerminalConsole::optionsForStandardOutput().utf8, c.utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConsoleLocaleTest,
+                         ::testing::Values(LocaleCase{"en_US.UTF-8", nullptr, nullptr, true},
+                                           LocaleCase{"C.utf8", nullptr, nullptr, true},
+                                           LocaleCase{"de_DE.UTF-8@euro", nullptr, nullptr, true},
+                                           LocaleCase{"C", nullptr, "en_US.UTF-8", false},
+                                           LocaleCase{"", "en_US.UTF-8", nullptr, true},
+                                           LocaleCase{nullptr, nullptr, "de_DE.ISO-8859-1", false},
+                                           LocaleCase{nullptr, nullptr, nullptr, false}));
+
+}  // namespace
+}  // namespace voskelt::test
