@@ -58,11 +58,16 @@ constexpr const char* kLogName = "VOSKELT.ERR";
 constexpr std::size_t kMaxCalls = 48;
 
 int homeDirectory = -1;
+void removeRunDirectory();
 
 [[noreturn]] void violated(const char* promise) {
   std::fprintf(stderr, "door run broke a promise: %s\n", promise);
-  // Back where libFuzzer works, for a relative artifact path.
-  if (homeDirectory >= 0) static_cast<void>(::fchdir(homeDirectory));
+  // Back where libFuzzer works, for a relative artifact path; abort runs
+  // no exit handlers, so the runs' directory goes now.
+  if (homeDirectory >= 0) {
+    static_cast<void>(::fchdir(homeDirectory));
+    removeRunDirectory();
+  }
   std::abort();
 }
 
