@@ -134,8 +134,8 @@ class DoorOverPtyTest : public ::testing::Test {
     writeFile("PCBOARD.SYS", callerRecordBytes(fields));
   }
 
-  SessionResult run(const std::string& program, std::vector<std::string> arguments,
-                    int comPort = 1, std::vector<std::string> environment = {}) const {
+  SessionResult run(const std::string& program, std::vector<std::string> arguments, int comPort = 1,
+                    std::vector<std::string> environment = {}) const {
     SessionOptions options;
     options.program = program;
     options.arguments = std::move(arguments);
@@ -153,8 +153,8 @@ class DoorOverPtyTest : public ::testing::Test {
 
   SessionResult runDoor(std::vector<std::string> arguments = {"DOOR.CFG/CHESS"}, int comPort = 1,
                         std::vector<std::string> environment = {}) const {
-    SessionResult result = run(VOSKELT_DOOR_PATH, std::move(arguments), comPort,
-                               std::move(environment));
+    SessionResult result =
+        run(VOSKELT_DOOR_PATH, std::move(arguments), comPort, std::move(environment));
     EXPECT_EQ(result.errors, "");
     return result;
   }
@@ -204,16 +204,15 @@ TEST_P(LineRateTest, LineOpensAtTheSettledRate) {
   EXPECT_EQ(result.exitStatus, exit_status::kNormal);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HostRules, LineRateTest,
-    ::testing::Values(RateCase{"1440", "38400", " 0", nullptr, 14400},
-                      RateCase{"1440", "19200", " 0", nullptr, 19200},
-                      RateCase{"1440", "9600", " 0", nullptr, 9600},
-                      RateCase{"2400", "9600", " 0", nullptr, 2400},
-                      RateCase{"3840", "57600", " 0", nullptr, 38400},
-                      RateCase{"2400", "57600", "-1", "/DTE", 57600},
-                      RateCase{"2400", "57600", " 0", "/DTE", 2400},
-                      RateCase{"1440", "19200", " 0", "/dte", 19200}));
+INSTANTIATE_TEST_SUITE_P(HostRules, LineRateTest,
+                         ::testing::Values(RateCase{"1440", "38400", " 0", nullptr, 14400},
+                                           RateCase{"1440", "19200", " 0", nullptr, 19200},
+                                           RateCase{"1440", "9600", " 0", nullptr, 9600},
+                                           RateCase{"2400", "9600", " 0", nullptr, 2400},
+                                           RateCase{"3840", "57600", " 0", nullptr, 38400},
+                                           RateCase{"2400", "57600", "-1", "/DTE", 57600},
+                                           RateCase{"2400", "57600", " 0", "/DTE", 2400},
+                                           RateCase{"1440", "19200", " 0", "/dte", 19200}));
 
 TEST_F(DoorOverPtyTest, CallerWithoutAnsiGetsPlainTextAfterTheFormFeed) {
   writeCaller({{9, " 0"}});
@@ -388,8 +387,8 @@ TEST_F(CallerProgramTest, ShowsTheSampleRemoteRunRaw) {
   EXPECT_EQ(result.exitStatus, exit_status::kNormal);
   EXPECT_EQ(result.errors, "");
   // The door's console first, then what the caller received, then the line.
-  const std::string expected = greetingConsole("DEMO", "CHESS") +
-                               "---- The caller received 177 bytes on COM1 (";
+  const std::string expected =
+      greetingConsole("DEMO", "CHESS") + "---- The caller received 177 bytes on COM1 (";
   EXPECT_EQ(result.console.substr(0, expected.size()), expected);
   EXPECT_NE(result.console.find(") ----\n" + greetingBytes("DEMO", "CHESS", true) +
                                 "---- Line settings left on COM1 ----\n"

@@ -99,7 +99,8 @@ TEST(ModemLinesTest, InputLinesMakeTheStatusBits) {
       {TIOCM_CAR, modem::kDcd},
       {TIOCM_CAR | TIOCM_DSR | TIOCM_CTS, 0xB0},
       {TIOCM_CAR | TIOCM_DSR | TIOCM_CTS | TIOCM_RNG, 0xF0},
-      {TIOCM_DTR | TIOCM_RTS | modem_lines::kOut1 | modem_lines::kOut2 | modem_lines::kLoop, 0x00},  // outputs
+      {TIOCM_DTR | TIOCM_RTS | modem_lines::kOut1 | modem_lines::kOut2 | modem_lines::kLoop,
+       0x00},  // outputs
   };
   for (const auto& [lines, status] : rows) {
     SCOPED_TRACE(lines);

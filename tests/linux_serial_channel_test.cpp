@@ -64,9 +64,17 @@ TEST_F(LinuxSerialChannelTest, PortNameInAnyCaseAndBlanksAroundTheRate) {
 
 TEST_F(LinuxSerialChannelTest, RateThatIsNotAPositiveNumberIsAnIllegalFunctionCall) {
   const std::vector<std::string> settings = {
-      settingsAt(" "),   settingsAt(""),    settingsAt("abc"),   settingsAt("0"),
-      settingsAt("-5"),  settingsAt("+96"), settingsAt("96 00"), settingsAt("9600x"),
-      settingsAt("99999999999"),          "COM1",              "COM1:",
+      settingsAt(" "),
+      settingsAt(""),
+      settingsAt("abc"),
+      settingsAt("0"),
+      settingsAt("-5"),
+      settingsAt("+96"),
+      settingsAt("96 00"),
+      settingsAt("9600x"),
+      settingsAt("99999999999"),
+      "COM1",
+      "COM1:",
   };
   for (const std::string& text : settings) {
     SCOPED_TRACE(text);
@@ -153,8 +161,8 @@ TEST_F(LinuxSerialChannelTest, WriteAfterTheCallerHungUpIsAnInputOutputErrorAtOn
   EXPECT_EQ(channel.write("hello"), error::kDeviceIo);
   EXPECT_EQ(channel.writeLine("hello\r\n"), error::kDeviceIo);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
-  // The drain fails on the hung-up line, yet the channel is closed.
-  EXPECT_EQ(channel.close(), error::kDeviceIo);
+  // A hung-up line has nothing left to drain: the close is quiet.
+  EXPECT_EQ(channel.close(), error::kNone);
   EXPECT_EQ(channel.close(), error::kNone);
   EXPECT_EQ(channel.write("x"), error::kDeviceIo);
 }

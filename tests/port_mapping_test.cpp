@@ -41,8 +41,8 @@ TEST(PortMappingTest, ComPortsMapToTheirVariableOrTheMatchingTtyS) {
 TEST(PortMappingTest, OtherNamesHaveNoDevice) {
   const ScopedVariable variable("VOSKELT_COM1", "/tmp/line-one");
   const std::vector<std::string> names = {
-      "",      "COM",  "COM0", "COM00", "COM-1", "COM+1", "COM1:", " COM1", "COM1 ",
-      "COMA",  "LPT1", "CON1", "AUX",   "CM1",   "COM1A", "COM99999999999999999999",
+      "",      "COM",  "COM0", "COM00", "COM-1", "COM+1", "COM1:", " COM1",
+      "COM1 ", "COMA", "LPT1", "CON1",  "AUX",   "CM1",   "COM1A", "COM99999999999999999999",
   };
   for (const std::string& name : names) {
     SCOPED_TRACE("'" + name + "'");
@@ -64,10 +64,24 @@ TEST(PortMappingTest, UartAddressesBelongToComOneAndComTwo) {
     int offset;
   };
   const std::vector<Row> rows = {
-      {0x3F8, 1, 0}, {0x3FC, 1, 4}, {1020, 1, 4}, {0x3FE, 1, 6}, {1022, 1, 6}, {0x3FF, 1, 7},
-      {0x2F8, 2, 0}, {0x2FC, 2, 4}, {764, 2, 4},  {0x2FE, 2, 6}, {766, 2, 6},  {0x2FF, 2, 7},
-      {0x3F0, std::nullopt, 0}, {0x3F7, std::nullopt, 0}, {0x400, std::nullopt, 0},
-      {0x2F7, std::nullopt, 0}, {0x300, std::nullopt, 0}, {0, std::nullopt, 0},
+      {0x3F8, 1, 0},
+      {0x3FC, 1, 4},
+      {1020, 1, 4},
+      {0x3FE, 1, 6},
+      {1022, 1, 6},
+      {0x3FF, 1, 7},
+      {0x2F8, 2, 0},
+      {0x2FC, 2, 4},
+      {764, 2, 4},
+      {0x2FE, 2, 6},
+      {766, 2, 6},
+      {0x2FF, 2, 7},
+      {0x3F0, std::nullopt, 0},
+      {0x3F7, std::nullopt, 0},
+      {0x400, std::nullopt, 0},
+      {0x2F7, std::nullopt, 0},
+      {0x300, std::nullopt, 0},
+      {0, std::nullopt, 0},
       {-1, std::nullopt, 0},
   };
   for (const Row& row : rows) {

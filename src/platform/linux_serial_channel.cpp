@@ -91,12 +91,13 @@ bool waitUntilWritable(int fd, Clock::time_point deadline) {
   }
 }
 
-enum class Output { Sent, Pending, Failed };
+// Gone: the line hung up, so nothing queued can reach the caller any more.
+enum class Output { Sent, Pending, Gone };
 
 Output outputState(int fd) {
   int queued = 0;
   if (::ioctl(fd, TIOCOUTQ, &queued) != 0) {
-    return errno == ENOTTY || errno == EINVAL ? Output::Sent : Output::Failed;
+    return errno == ENOTTY || errno == EINVAL ? Output::Sent : Output::Gone;
   }
   if (queued > 0) return Output::Pending;
   // The queue can be empty while the UART still shifts out its last bytes;
@@ -196,10 +197,11 @@ ErrorNumber LinuxSerialChannel::drain() const {
   std::optional<Clock::time_point> deadline;
   for (;;) {
     switch (outputState(fd_)) {
+      // After a hang-up there is no one left to drain to; the carrier watch,
+      // not the close, tells the sysop that the caller has gone.
       case Output::Sent:
+      case Output::Gone:
         return error::kNone;
-      case Output::Failed:
-        return error::kDeviceIo;
       case Output::Pending:
         break;
     }

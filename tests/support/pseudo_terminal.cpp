@@ -36,7 +36,7 @@ void PseudoTerminal::closeMaster() {
 LineSettings PseudoTerminal::lineSettings() const {
   termios2 settings{};
   if (::ioctl(master_, TCGETS2, &settings) != 0) throw std::runtime_error("TCGETS2 failed");
-  return {settings.c_iflag, settings.c_oflag, settings.c_cflag,
+  return {settings.c_iflag, settings.c_oflag,  settings.c_cflag,
           settings.c_lflag, settings.c_ispeed, settings.c_ospeed};
 }
 
