@@ -26,30 +26,8 @@ using caller::LineSettings;
 using caller::SessionOptions;
 using caller::SessionResult;
 
-const std::string kGreen = ansi("[1;32;40m");
-const std::string kWhite = ansi("[1;37;40m");
 const std::string kYellow = ansi("[1;33;40m");
 const std::string kMagenta = ansi("[1;35;40m");
-const std::string kCyan = ansi("[1;36;40m");
-const std::string kRed = ansi("[1;31;40m");
-
-// What the caller's terminal receives.
-std::string greetingBytes(const std::string& firstName, const std::string& doorName,
-                          bool ansiGraphics) {
-  const auto colour = [ansiGraphics](const std::string& sequence) {
-    return ansiGraphics ? sequence : std::string();
-  };
-  return "\f" + colour(kGreen) + "Please wait, " + colour(kWhite) + firstName + colour(kGreen) +
-         ", while the " + colour(kYellow) + doorName + colour(kMagenta) + " Door " +
-         colour(kGreen) + "is loaded\r\n" + colour(kCyan) + "(Approx:" + colour(kRed) +
-         " 15 - 45 " + colour(kCyan) + "seconds) . . . .\r\n";
-}
-
-// What the local console shows; standard output is a pipe, so no colours.
-std::string greetingConsole(const std::string& firstName, const std::string& doorName) {
-  return "Please wait, " + firstName + ", while the " + doorName +
-         " Door is loaded\n(Approx: 15 - 45 seconds) . . . .\n";
-}
 
 std::string todayText() {
   const std::time_t now = std::time(nullptr);
@@ -165,7 +143,7 @@ class DoorOverPtyTest : public ::testing::Test {
 TEST_F(DoorOverPtyTest, TypicalRemoteRunGreetsTheCallerInColour) {
   const SessionResult result = runDoor();
 
-  const std::string expected = ansiGreeting("JOHN", "CHESS");
+  const std::string expected = greetingBytes("JOHN", "CHESS");
   EXPECT_EQ(caller::escapeBytes(result.lineBytes), caller::escapeBytes(expected));
   EXPECT_EQ(result.lineBytes.size(), 177u);
   EXPECT_EQ(result.console, greetingConsole("JOHN", "CHESS"));

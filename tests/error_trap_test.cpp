@@ -27,9 +27,7 @@ TEST_F(ErrorTrapTest, NineFailedWritesPassSilentlyAndStayPending) {
   EXPECT_EQ(runDoor(), exit_status::kErrorLogged);
   EXPECT_EQ(state().portErrorCount, 9);
   // The greeting went on: its echo is whole and no notice shows.
-  EXPECT_EQ(sim.console.screen(),
-            "Please wait, JOHN, while the CHESS Door is loaded\n"
-            "(Approx: 15 - 45 seconds) . . . .\n");
+  EXPECT_EQ(sim.console.screen(), greetingConsole("JOHN", "CHESS"));
   // Only the tenth write got through.
   EXPECT_EQ(sim.serial.received(), ansi("[1;36;40m") + "seconds) . . . .\r\n");
   // The ninth failure was " 15 - 45 ", an inline send.

@@ -99,9 +99,7 @@ class LocalRunTest : public DoorTest {
 
 TEST_F(LocalRunTest, GreetsOnTheConsoleOnlyAndRaisesDtrOnTheConfiguredPort) {
   EXPECT_EQ(runDoor(), exit_status::kNormal);
-  EXPECT_EQ(sim.console.screen(),
-            "Please wait, JOHN, while the CHESS Door is loaded\n"
-            "(Approx: 15 - 45 seconds) . . . .\n");
+  EXPECT_EQ(sim.console.screen(), greetingConsole("JOHN", "CHESS"));
   // Never opened, only the exit sequence's close, which does nothing.
   ASSERT_EQ(sim.serial.events.size(), 1u);
   EXPECT_EQ(sim.serial.events.front().kind, SerialEvent::Kind::Close);

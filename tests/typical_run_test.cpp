@@ -12,7 +12,7 @@ class TypicalRunTest : public DoorTest {};
 TEST_F(TypicalRunTest, CallerReceivesTheColouredGreeting) {
   ASSERT_EQ(runDoor("DOOR.CFG/CHESS"), exit_status::kNormal);
 
-  const std::string expected = ansiGreeting("JOHN", "CHESS");
+  const std::string expected = greetingBytes("JOHN", "CHESS");
   EXPECT_EQ(sim.serial.received(), expected);
 
   ASSERT_FALSE(sim.serial.events.empty());

@@ -48,17 +48,27 @@ std::string hostConfigText(const std::string& portLine, const std::string& openi
 
 std::string ansi(const char* tail) { return std::string(1, kEsc) + tail; }
 
-std::string ansiGreeting(const std::string& firstName, const std::string& doorName) {
+std::string greetingBytes(const std::string& firstName, const std::string& doorName,
+                          bool ansiGraphics) {
+  const auto colour = [ansiGraphics](const char* tail) {
+    return ansiGraphics ? ansi(tail) : std::string();
+  };
   std::string greeting(1, '\f');
   for (const std::string& piece :
-       {ansi("[1;32;40m"), std::string("Please wait, "), ansi("[1;37;40m"), firstName,
-        ansi("[1;32;40m"), std::string(", while the "), ansi("[1;33;40m"), doorName,
-        ansi("[1;35;40m"), std::string(" Door "), ansi("[1;32;40m"), std::string("is loaded\r\n"),
-        ansi("[1;36;40m"), std::string("(Approx:"), ansi("[1;31;40m"), std::string(" 15 - 45 "),
-        ansi("[1;36;40m"), std::string("seconds) . . . .\r\n")}) {
+       {colour("[1;32;40m"), std::string("Please wait, "), colour("[1;37;40m"), firstName,
+        colour("[1;32;40m"), std::string(", while the "), colour("[1;33;40m"), doorName,
+        colour("[1;35;40m"), std::string(" Door "), colour("[1;32;40m"),
+        std::string("is loaded\r\n"), colour("[1;36;40m"), std::string("(Approx:"),
+        colour("[1;31;40m"), std::string(" 15 - 45 "), colour("[1;36;40m"),
+        std::string("seconds) . . . .\r\n")}) {
     greeting += piece;
   }
   return greeting;
+}
+
+std::string greetingConsole(const std::string& firstName, const std::string& doorName) {
+  return "Please wait, " + firstName + ", while the " + doorName +
+         " Door is loaded\n(Approx: 15 - 45 seconds) . . . .\n";
 }
 
 void DoorTest::SetUp() {

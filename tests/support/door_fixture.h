@@ -55,7 +55,10 @@ inline constexpr char kEsc = 27;
 // The SGR sequence of a colour slot, as the caller's terminal receives it.
 std::string ansi(const char* tail);
 
-// The bytes a caller with ANSI graphics receives for the whole greeting.
-std::string ansiGreeting(const std::string& firstName, const std::string& doorName);
+// The bytes a caller receives for the whole greeting.
+std::string greetingBytes(const std::string& firstName, const std::string& doorName,
+                          bool ansiGraphics = true);
+// The two greeting lines as the local console shows them.
+std::string greetingConsole(const std::string& firstName, const std::string& doorName);
 
 }  // namespace voskelt::test
