@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/serial.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -84,11 +83,6 @@ constexpr std::uint8_t kLineUp = modem::kDcd | modem::kDsr | modem::kCts;
 // pseudo-terminal or a socket.
 bool hasNoModemLines(int errorCode) { return errorCode == ENOTTY || errorCode == EINVAL; }
 
-bool isHungUp(int fd) {
-  pollfd entry{fd, 0, 0};
-  return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-}
-
 // Our own close of the line must not drop DTR again.
 void keepDtrOnClose(int fd) {
   termios settings{};
@@ -128,15 +122,12 @@ void LinuxModemRegisters::writePortByte(int address, std::uint8_t value) {
   if (Port* port = openPort(uart->port)) writeControl(*port, value);
 }
 
-// A driver that refused the modem-line ioctls once is not asked again: the
-// carrier is watched at every send, so a pseudo-terminal would pay a
-// refused ioctl each time.
+// The refused ioctl is the cheapest test of a pseudo-terminal's hang-up, so
+// it is asked every time.
 bool LinuxModemRegisters::readLines(Port& port, int& lines, bool& refused) {
   refused = false;
-  if (!port.noModemLines && ::ioctl(port.fd, TIOCMGET, &lines) == 0) return true;
-  if (!port.noModemLines && !hasNoModemLines(errno)) return false;  // EIO: the tty was hung up
-  port.noModemLines = true;
-  refused = true;
+  if (::ioctl(port.fd, TIOCMGET, &lines) == 0) return true;
+  refused = hasNoModemLines(errno);
   return false;
 }
 
@@ -144,9 +135,9 @@ std::uint8_t LinuxModemRegisters::readStatus(Port& port) {
   int lines = 0;
   bool noModemLines = false;
   if (!readLines(port, lines, noModemLines)) {
-    // Without modem lines, the carrier is the connection itself.
-    if (noModemLines) return isHungUp(port.fd) ? kLineLost : kLineUp;
-    return kLineLost;
+    // Without modem lines, the carrier is the connection itself: a line that
+    // hung up answers every ioctl with EIO instead of ENOTTY.
+    return noModemLines ? kLineUp : kLineLost;
   }
   std::uint8_t status = modem_lines::statusBits(lines);
   serial_icounter_struct counters{};

@@ -60,8 +60,6 @@ class LinuxModemRegisters : public ModemRegisters {
     std::optional<int> lines;
     // The control byte of a line without modem lines (a pseudo-terminal).
     std::uint8_t shadowControl = modem::kDtr | modem::kRts | modem::kOut2;
-    // Its driver refused the modem-line ioctls once; it will again.
-    bool noModemLines = false;
   };
 
   // COM1 or COM2, opened on first use; null when its device cannot be opened.
