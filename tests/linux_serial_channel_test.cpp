@@ -54,6 +54,21 @@ TEST_F(LinuxSerialChannelTest, OpensRawEightNoneOneWithoutFlowControlOrHangUpOnC
   }
 }
 
+// A host that reads the line with plain termios after the door must see an
+// ordinary speed for a standard rate, not BOTHER.
+TEST_F(LinuxSerialChannelTest, StandardRateIsItsBxxxCodeForPlainTermios) {
+  for (const auto& [rate, code] : {std::pair{2400U, B2400}, std::pair{9600U, B9600},
+                                   std::pair{19200U, B19200}, std::pair{38400U, B38400}}) {
+    SCOPED_TRACE(rate);
+    ASSERT_EQ(channel.open(settingsAt(std::to_string(rate)), 255), error::kNone);
+    termios settings{};
+    ASSERT_EQ(::tcgetattr(pty.master(), &settings), 0);
+    EXPECT_EQ(::cfgetospeed(&settings), code);
+    EXPECT_EQ(::cfgetispeed(&settings), code);
+    EXPECT_EQ(channel.close(), error::kNone);
+  }
+}
+
 TEST_F(LinuxSerialChannelTest, PortNameInAnyCaseAndBlanksAroundTheRate) {
   ASSERT_EQ(channel.open("com1: 9600 ,N,8,1,CS,DS", 255), error::kNone);
   EXPECT_EQ(pty.lineSettings().outputRate, 9600U);

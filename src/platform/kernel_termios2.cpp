@@ -7,11 +7,49 @@
 
 namespace voskelt::kernel {
 
-int setLineRate(int fd, std::uint32_t bitsPerSecond) {
+namespace {
+
+struct StandardSpeed {
+  std::uint32_t rate;
+  tcflag_t code;
+};
+
+constexpr StandardSpeed kStandardSpeeds[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
+tcflag_t speedCode(std::uint32_t rate) {
+  for (const StandardSpeed& speed : kStandardSpeeds) {
+    if (speed.rate == rate) return speed.code;
+  }
+  return BOTHER;
+}
+
+}  // namespace
+
+int setRawLine(int fd, std::uint32_t bitsPerSecond) {
   termios2 settings{};
   if (::ioctl(fd, TCGETS2, &settings) != 0) return errno;
-  settings.c_cflag &= ~static_cast<tcflag_t>(CBAUD | (CBAUD << IBSHIFT));
-  settings.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
+  // What cfmakeraw does, and no software flow control either.
+  settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                             ICRNL | IXON | IXOFF | IXANY);
+  settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  // HUPCL off: closing must not drop DTR and with it the caller.
+  settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL | CBAUD |
+                                             (CBAUD << IBSHIFT));
+  const tcflag_t code = speedCode(bitsPerSecond);
+  // Input at the output's rate: a Bxxx code leaves the input bits 0.
+  settings.c_cflag |= CS8 | CLOCAL | CREAD | code | (code == BOTHER ? BOTHER << IBSHIFT : 0);
   settings.c_ispeed = bitsPerSecond;
   settings.c_ospeed = bitsPerSecond;
   if (::ioctl(fd, TCSETS2, &settings) != 0) return errno;

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,27 +44,6 @@ std::optional<std::uint32_t> parseRate(std::string_view settings) {
   const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), rate);
   if (status != std::errc{} || end != text.data() + text.size() || rate == 0) return std::nullopt;
   return rate;
-}
-
-std::optional<speed_t> standardSpeed(std::uint32_t rate) {
-  struct Entry {
-    std::uint32_t rate;
-    speed_t speed;
-  };
-  constexpr Entry kSpeeds[] = {
-      {50, B50},           {75, B75},           {110, B110},         {134, B134},
-      {150, B150},         {200, B200},         {300, B300},         {600, B600},
-      {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
-      {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
-      {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
-      {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
-      {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-      {3500000, B3500000}, {4000000, B4000000},
-  };
-  for (const Entry& entry : kSpeeds) {
-    if (entry.rate == rate) return entry.speed;
-  }
-  return std::nullopt;
 }
 
 ErrorNumber openFailure(int errorCode) {
@@ -137,23 +115,9 @@ ErrorNumber LinuxSerialChannel::open(std::string_view settings, int /*bufferLeng
 }
 
 ErrorNumber LinuxSerialChannel::configure(std::uint32_t bitsPerSecond) const {
-  termios settings{};
-  if (::tcgetattr(fd_, &settings) != 0) return error::kDeviceUnavailable;  // ENOTTY: not a line
-  ::cfmakeraw(&settings);
-  // HUPCL off: closing must not drop DTR and with it the caller.
-  settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
-  settings.c_cflag |= CS8 | CLOCAL | CREAD;
-  settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-  const std::optional<speed_t> speed = standardSpeed(bitsPerSecond);
-  if (speed && (::cfsetispeed(&settings, *speed) != 0 || ::cfsetospeed(&settings, *speed) != 0)) {
-    return error::kIllegalFunctionCall;
-  }
-  if (::tcsetattr(fd_, TCSANOW, &settings) != 0) return settingsFailure(errno);
-  if (!speed) {
-    const int failure = kernel::setLineRate(fd_, bitsPerSecond);
-    if (failure != 0) return settingsFailure(failure);
-  }
-  return error::kNone;
+  const int failure = kernel::setRawLine(fd_, bitsPerSecond);
+  if (failure == ENOTTY) return error::kDeviceUnavailable;  // not a line
+  return failure == 0 ? error::kNone : settingsFailure(failure);
 }
 
 ErrorNumber LinuxSerialChannel::write(std::string_view text) {
