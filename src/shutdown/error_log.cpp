@@ -10,8 +10,6 @@ void Door::appendErrorLog() {
                            platform_.clock.dateText() + " AT " + platform_.clock.timeText() +
                            "\r\n";
   if (const ErrorNumber failed = platform_.files.appendLine("VOSKELT.ERR", line)) {
-    // Reported once; the exit sequence does not try the log again.
-    exit_.logUnwritable = true;
     fail(failed);
   }
 }

@@ -13,8 +13,6 @@ void Door::raise(ErrorNumber number) {
   if (trapReporting_) return;
   state_.errorNumber = number;
   state_.errorLabel = state_.currentLabel;
-  // A failure after the log line was written (the close in the exit
-  // sequence) is shown but not logged again: a run adds one line at most.
   handleError();
 }
 

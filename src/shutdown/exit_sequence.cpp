@@ -54,7 +54,10 @@ void Door::runExitSequence() {
 }
 
 void Door::logPendingError() {
-  if (state_.errorNumber == error::kNone || exit_.errorLogged || exit_.logUnwritable) return;
+  // A run adds one line at most: the step is marked done before it is
+  // tried, so neither a log that cannot be written nor a failure after the
+  // line (the close) leads to another attempt.
+  if (state_.errorNumber == error::kNone || exit_.errorLogged) return;
   exit_.errorLogged = true;
   appendErrorLog();
 }

@@ -102,7 +102,6 @@ class Door {
   // inside it) finishes the remaining steps instead of repeating them.
   struct ExitProgress {
     bool errorLogged = false;
-    bool logUnwritable = false;
     bool channelClosed = false;
     bool dtrRaised = false;
     bool carrierChecked = false;
