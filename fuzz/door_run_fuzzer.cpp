@@ -174,7 +174,7 @@ class ConfinedFiles : public voskelt::FileSystem {
   static bool leaves(std::string_view path) {
     return (!path.empty() && path.front() == '/') || path.find("..") != path.npos;
   }
-  voskelt::PosixFiles files_;
+  voskelt::LinuxFileSystem files_;
 };
 
 // The serial channel, noting how many register accesses came before each

@@ -1,12 +1,11 @@
-#include "platform/linux_modem_registers.h"
-
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/linux_serial_channel.h"
+#include "platform/linux/modem_registers.h"
+#include "platform/linux/serial_channel.h"
 #include "support/pseudo_terminal.h"
 
 namespace voskelt::test {

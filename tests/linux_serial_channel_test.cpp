@@ -1,5 +1,3 @@
-#include "platform/linux_serial_channel.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -12,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/serial_channel.h"
 #include "support/pseudo_terminal.h"
 
 namespace voskelt::test {
@@ -37,7 +36,7 @@ TEST_F(LinuxSerialChannelTest, OpensRawEightNoneOneWithoutFlowControlOrHangUpOnC
     LinuxSerialChannel opened;
     ASSERT_EQ(opened.open(settingsAt(std::to_string(rate)), 255), error::kNone);
 
-    const LineSettings settings = line.lineSettings();
+    const kernel::LineSettings settings = line.lineSettings();
     EXPECT_EQ(settings.outputRate, rate);
     EXPECT_EQ(settings.inputRate, rate);
     EXPECT_EQ(settings.controlFlags & CSIZE, static_cast<std::uint32_t>(CS8));
@@ -199,7 +198,7 @@ TEST_F(LinuxSerialChannelTest, LineKeepsTheDoorsSettingsAfterTheClose) {
   ASSERT_GE(host, 0);
   ASSERT_EQ(channel.open(settingsAt("14400"), 255), error::kNone);
   EXPECT_EQ(channel.close(), error::kNone);
-  const LineSettings settings = pty.lineSettings();
+  const kernel::LineSettings settings = pty.lineSettings();
   EXPECT_EQ(settings.outputRate, 14400U);
   EXPECT_EQ(settings.controlFlags & HUPCL, 0U);
   EXPECT_NE(settings.controlFlags & CLOCAL, 0U);

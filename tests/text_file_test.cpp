@@ -118,9 +118,9 @@ TEST(TextFileLimitTest, OverLongLineOrItemFails) {
   EXPECT_EQ(value, longest);
 }
 
-class PosixFilesTest : public DoorTest {};
+class LinuxFileSystemTest : public DoorTest {};
 
-TEST_F(PosixFilesTest, RecordReadsFirst128BytesAndPadsShortFilesWithBlanks) {
+TEST_F(LinuxFileSystemTest, RecordReadsFirst128BytesAndPadsShortFilesWithBlanks) {
   std::string twoRecords(128, 'a');
   twoRecords += std::string(128, 'b');
   writeFile("TWO.SYS", twoRecords);
@@ -133,7 +133,7 @@ TEST_F(PosixFilesTest, RecordReadsFirst128BytesAndPadsShortFilesWithBlanks) {
   EXPECT_EQ(std::string(record.data(), record.size()), "-1" + std::string(126, ' '));
 }
 
-TEST_F(PosixFilesTest, OpenFailuresCarryTheirNumbers) {
+TEST_F(LinuxFileSystemTest, OpenFailuresCarryTheirNumbers) {
   std::unique_ptr<TextFile> file;
   Record record{};
   EXPECT_EQ(sim.files.openText("MISSING.CFG", file), error::kFileNotFound);
@@ -144,7 +144,7 @@ TEST_F(PosixFilesTest, OpenFailuresCarryTheirNumbers) {
   EXPECT_EQ(file, nullptr);
 }
 
-TEST_F(PosixFilesTest, AppendCreatesThenAddsAtTheEnd) {
+TEST_F(LinuxFileSystemTest, AppendCreatesThenAddsAtTheEnd) {
   ASSERT_EQ(sim.files.appendLine("LOG", "one\r\n"), error::kNone);
   ASSERT_EQ(sim.files.appendLine("LOG", "two\r\n"), error::kNone);
   EXPECT_EQ(readFile("LOG"), "one\r\ntwo\r\n");

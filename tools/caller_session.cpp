@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "platform/kernel_termios2.h"
+#include "platform/linux/kernel_tty.h"
 
 namespace voskelt::caller {
 

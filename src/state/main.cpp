@@ -3,12 +3,12 @@
 #include <csignal>
 #include <string>
 
-#include "platform/linux_modem_registers.h"
-#include "platform/linux_serial_channel.h"
-#include "platform/posix_clock.h"
-#include "platform/posix_environment.h"
-#include "platform/posix_files.h"
-#include "platform/terminal_console.h"
+#include "platform/linux/clock.h"
+#include "platform/linux/environment.h"
+#include "platform/linux/files.h"
+#include "platform/linux/local_console.h"
+#include "platform/linux/modem_registers.h"
+#include "platform/linux/serial_channel.h"
 #include "state/door.h"
 
 int main(int argc, char** argv) {
@@ -25,11 +25,11 @@ int main(int argc, char** argv) {
 
   voskelt::LinuxSerialChannel serial;
   voskelt::LinuxModemRegisters modem;
-  voskelt::TerminalConsole console(STDOUT_FILENO,
-                                   voskelt::TerminalConsole::optionsForStandardOutput());
-  voskelt::PosixEnvironment environment;
-  voskelt::PosixClock clock;
-  voskelt::PosixFiles files;
+  voskelt::LinuxLocalConsole console(STDOUT_FILENO,
+                                     voskelt::LinuxLocalConsole::optionsForStandardOutput());
+  voskelt::LinuxEnvironment environment;
+  voskelt::LinuxClock clock;
+  voskelt::LinuxFileSystem files;
   voskelt::Door door({serial, modem, console, environment, clock, files});
   return door.run(commandText);
 }

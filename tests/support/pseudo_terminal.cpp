@@ -1,10 +1,7 @@
 #include "support/pseudo_terminal.h"
 
-// <asm/termbits.h> rather than <termios.h>: only termios2 gives the real rate.
-#include <asm/termbits.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -33,11 +30,10 @@ void PseudoTerminal::closeMaster() {
   master_ = -1;
 }
 
-LineSettings PseudoTerminal::lineSettings() const {
-  termios2 settings{};
-  if (::ioctl(master_, TCGETS2, &settings) != 0) throw std::runtime_error("TCGETS2 failed");
-  return {settings.c_iflag, settings.c_oflag,  settings.c_cflag,
-          settings.c_lflag, settings.c_ispeed, settings.c_ospeed};
+kernel::LineSettings PseudoTerminal::lineSettings() const {
+  const std::optional<kernel::LineSettings> settings = kernel::lineSettings(master_);
+  if (!settings) throw std::runtime_error("the line's settings cannot be read");
+  return *settings;
 }
 
 std::string PseudoTerminal::readArrived(std::chrono::milliseconds quiet) {

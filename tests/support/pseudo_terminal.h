@@ -6,18 +6,9 @@
 #include <optional>
 #include <string>
 
-namespace voskelt::test {
+#include "platform/linux/kernel_tty.h"
 
-// A line's settings as the kernel holds them (struct termios2), so that a
-// rate without a Bxxx constant reads back as itself.
-struct LineSettings {
-  std::uint32_t inputFlags = 0;
-  std::uint32_t outputFlags = 0;
-  std::uint32_t controlFlags = 0;
-  std::uint32_t localFlags = 0;
-  std::uint32_t inputRate = 0;
-  std::uint32_t outputRate = 0;
-};
+namespace voskelt::test {
 
 // A pseudo-terminal pair: the test holds the master, the code under test
 // opens the slave by its path. Stands in for a serial port.
@@ -35,7 +26,7 @@ class PseudoTerminal {
   void closeMaster();
 
   // The slave's settings, read through the master (they share one termios).
-  [[nodiscard]] LineSettings lineSettings() const;
+  [[nodiscard]] kernel::LineSettings lineSettings() const;
 
   // What has arrived at the master, read until nothing more comes for `quiet`.
   std::string readArrived(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));

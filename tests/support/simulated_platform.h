@@ -7,10 +7,10 @@
 
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/linux/files.h"
 #include "platform/local_console.h"
 #include "platform/modem_registers.h"
 #include "platform/platform.h"
-#include "platform/posix_files.h"
 #include "platform/serial_channel.h"
 
 namespace voskelt::sim {
@@ -114,7 +114,7 @@ class SimulatedPlatform {
   SimulatedConsole console;
   SimulatedEnvironment environment;
   FixedClock clock;
-  PosixFiles files;
+  LinuxFileSystem files;
 
   Platform platform() { return {serial, modem, console, environment, clock, files}; }
 };

@@ -13,7 +13,7 @@ namespace voskelt {
 namespace modem_lines {
 
 // TIOCM_OUT1, TIOCM_OUT2 and TIOCM_LOOP: only <asm/termios.h> has them, and
-// it clashes with <termios.h>.
+// it clashes with <termios.h>; kernel_tty.cpp checks these against it.
 inline constexpr int kOut1 = 0x2000;
 inline constexpr int kOut2 = 0x4000;
 inline constexpr int kLoop = 0x8000;

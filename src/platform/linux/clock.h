@@ -5,7 +5,7 @@
 namespace voskelt {
 
 // Local time, as the host's own log lines use.
-class PosixClock : public Clock {
+class LinuxClock : public Clock {
  public:
   std::string dateText() override;
   std::string timeText() override;

@@ -1,4 +1,4 @@
-#include "platform/port_mapping.h"
+#include "platform/linux/port_mapping.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "platform/posix_files.h"
+#include "platform/linux/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -90,9 +90,9 @@ ErrorNumber readFully(int fd, char* buffer, std::size_t length, std::size_t& got
   return error::kNone;
 }
 
-class PosixTextFile : public BufferedTextFile {
+class LinuxTextFile : public BufferedTextFile {
  public:
-  explicit PosixTextFile(int fd) : descriptor_(fd) {}
+  explicit LinuxTextFile(int fd) : descriptor_(fd) {}
 
  protected:
   ErrorNumber fill(char* buffer, std::size_t capacity, std::size_t& got) override {
@@ -111,14 +111,14 @@ class PosixTextFile : public BufferedTextFile {
 
 }  // namespace
 
-ErrorNumber PosixFiles::openText(const std::string& path, std::unique_ptr<TextFile>& file) {
+ErrorNumber LinuxFileSystem::openText(const std::string& path, std::unique_ptr<TextFile>& file) {
   int fd = -1;
   if (const ErrorNumber failed = openDataFile(path, fd)) return failed;
-  file = std::make_unique<PosixTextFile>(fd);
+  file = std::make_unique<LinuxTextFile>(fd);
   return error::kNone;
 }
 
-ErrorNumber PosixFiles::readFirstRecord(const std::string& path, Record& record) {
+ErrorNumber LinuxFileSystem::readFirstRecord(const std::string& path, Record& record) {
   int fd = -1;
   if (const ErrorNumber failed = openDataFile(path, fd)) return failed;
   const Descriptor descriptor(fd);
@@ -128,7 +128,7 @@ ErrorNumber PosixFiles::readFirstRecord(const std::string& path, Record& record)
   return readFully(descriptor.get(), record.data(), record.size(), got);
 }
 
-ErrorNumber PosixFiles::appendLine(const std::string& path, std::string_view line) {
+ErrorNumber LinuxFileSystem::appendLine(const std::string& path, std::string_view line) {
   if (!isUsablePath(path)) return error::kBadFileName;
   Descriptor descriptor(::open(
       path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644));

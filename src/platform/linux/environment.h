@@ -4,7 +4,7 @@
 
 namespace voskelt {
 
-class PosixEnvironment : public Environment {
+class LinuxEnvironment : public Environment {
  public:
   std::string environmentEntry(int index) override;
 };

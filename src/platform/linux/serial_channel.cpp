@@ -1,4 +1,4 @@
-#include "platform/linux_serial_channel.h"
+#include "platform/linux/serial_channel.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/kernel_termios2.h"
-#include "platform/port_mapping.h"
+#include "platform/linux/kernel_tty.h"
+#include "platform/linux/port_mapping.h"
 
 namespace voskelt {
 

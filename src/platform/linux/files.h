@@ -4,7 +4,7 @@
 
 namespace voskelt {
 
-class PosixFiles : public FileSystem {
+class LinuxFileSystem : public FileSystem {
  public:
   [[nodiscard]] ErrorNumber openText(const std::string& path,
                                      std::unique_ptr<TextFile>& file) override;

@@ -1,13 +1,28 @@
-#include "platform/kernel_termios2.h"
+#include "platform/linux/kernel_tty.h"
 
-#include <asm/termbits.h>
-#include <sys/ioctl.h>
+#include <asm/termios.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/linux/modem_registers.h"
+
 namespace voskelt::kernel {
 
+// The modem-line bits that <termios.h> lacks, copied by hand where that
+// header is used.
+static_assert(modem_lines::kOut1 == TIOCM_OUT1);
+static_assert(modem_lines::kOut2 == TIOCM_OUT2);
+static_assert(modem_lines::kLoop == TIOCM_LOOP);
+
 namespace {
+
+// <sys/ioctl.h> clashes with <asm/termios.h> too, so the call goes in raw;
+// it sets errno as ioctl() does.
+int ttyIoctl(int fd, unsigned long request, termios2& settings) {
+  return static_cast<int>(::syscall(SYS_ioctl, fd, request, &settings));
+}
 
 struct StandardSpeed {
   std::uint32_t rate;
@@ -36,7 +51,7 @@ tcflag_t speedCode(std::uint32_t rate) {
 
 int setRawLine(int fd, std::uint32_t bitsPerSecond) {
   termios2 settings{};
-  if (::ioctl(fd, TCGETS2, &settings) != 0) return errno;
+  if (ttyIoctl(fd, TCGETS2, settings) != 0) return errno;
   // What cfmakeraw does, and no software flow control either.
   settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                              ICRNL | IXON | IXOFF | IXANY);
@@ -52,14 +67,21 @@ int setRawLine(int fd, std::uint32_t bitsPerSecond) {
   settings.c_cflag |= CS8 | CLOCAL | CREAD | code | (code == BOTHER ? BOTHER << IBSHIFT : 0);
   settings.c_ispeed = bitsPerSecond;
   settings.c_ospeed = bitsPerSecond;
-  if (::ioctl(fd, TCSETS2, &settings) != 0) return errno;
+  if (ttyIoctl(fd, TCSETS2, settings) != 0) return errno;
   return 0;
 }
 
-std::optional<std::uint32_t> lineRate(int fd) {
+std::optional<LineSettings> lineSettings(int fd) {
   termios2 settings{};
-  if (::ioctl(fd, TCGETS2, &settings) != 0) return std::nullopt;
-  return settings.c_ospeed;
+  if (ttyIoctl(fd, TCGETS2, settings) != 0) return std::nullopt;
+  return LineSettings{settings.c_iflag, settings.c_oflag,  settings.c_cflag,
+                      settings.c_lflag, settings.c_ispeed, settings.c_ospeed};
+}
+
+std::optional<std::uint32_t> lineRate(int fd) {
+  const std::optional<LineSettings> settings = lineSettings(fd);
+  if (!settings) return std::nullopt;
+  return settings->outputRate;
 }
 
 }  // namespace voskelt::kernel

@@ -1,5 +1,3 @@
-#include "platform/terminal_console.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/linux/local_console.h"
 #include "support/pseudo_terminal.h"
 
 namespace voskelt::test {
@@ -14,11 +13,11 @@ namespace {
 
 // What a console wrote to a pipe, once destroyed.
 template <typename Use>
-std::string consoleOutput(TerminalConsole::Options options, Use use) {
+std::string consoleOutput(LinuxLocalConsole::Options options, Use use) {
   std::array<int, 2> pipeEnds{};
   EXPECT_EQ(::pipe(pipeEnds.data()), 0);
   {
-    TerminalConsole console(pipeEnds[1], options);
+    LinuxLocalConsole console(pipeEnds[1], options);
     use(console);
   }
   ::close(pipeEnds[1]);
@@ -31,8 +30,8 @@ std::string consoleOutput(TerminalConsole::Options options, Use use) {
   return output;
 }
 
-TEST(TerminalConsoleTest, PlainTextWithoutColours) {
-  const std::string output = consoleOutput({false, false}, [](TerminalConsole& console) {
+TEST(LinuxLocalConsoleTest, PlainTextWithoutColours) {
+  const std::string output = consoleOutput({false, false}, [](LinuxLocalConsole& console) {
     console.setColor(14, 0);
     console.print("Please wait, ");
     console.printLine("JOHN");
@@ -40,8 +39,8 @@ TEST(TerminalConsoleTest, PlainTextWithoutColours) {
   EXPECT_EQ(output, "Please wait, JOHN\n");
 }
 
-TEST(TerminalConsoleTest, PcColoursAsSgrAndResetAtTheEnd) {
-  const std::string output = consoleOutput({true, false}, [](TerminalConsole& console) {
+TEST(LinuxLocalConsoleTest, PcColoursAsSgrAndResetAtTheEnd) {
+  const std::string output = consoleOutput({true, false}, [](LinuxLocalConsole& console) {
     console.setColor(14, 0);
     console.print("a");
     console.setColor(1, 4);
@@ -51,13 +50,13 @@ TEST(TerminalConsoleTest, PcColoursAsSgrAndResetAtTheEnd) {
   EXPECT_EQ(output, "\x1b[93;40ma\x1b[34;41mb\n\x1b[0m");
 }
 
-TEST(TerminalConsoleTest, HighAndControlBytesShowAsPcGlyphs) {
+TEST(LinuxLocalConsoleTest, HighAndControlBytesShowAsPcGlyphs) {
   const std::string name = "Jos\x82 \x1b[2J\x07";
-  EXPECT_EQ(consoleOutput({false, true}, [&](TerminalConsole& c) { c.printLine(name); }),
+  EXPECT_EQ(consoleOutput({false, true}, [&](LinuxLocalConsole& c) { c.printLine(name); }),
             "Jos\u00e9 \u2190[2J\u2022\n");
   // Without UTF-8 the high byte goes out as it is, and no control byte
   // reaches the terminal.
-  EXPECT_EQ(consoleOutput({false, false}, [&](TerminalConsole& c) { c.printLine(name); }),
+  EXPECT_EQ(consoleOutput({false, false}, [&](LinuxLocalConsole& c) { c.printLine(name); }),
             "Jos\x82 ?[2J?\n");
 }
 
@@ -79,7 +78,7 @@ TEST_P(ConsoleLocaleTest, Utf8ComesFromTheFirstLocaleVariableSet) {
   const ScopedVariable lcAll("LC_ALL", valueOrUnset(c.lcAll));
   const ScopedVariable lcCtype("LC_CTYPE", valueOrUnset(c.lcCtype));
   const ScopedVariable lang("LANG", valueOrUnset(c.lang));
-  EXPECT_EQ(TerminalConsole::optionsForStandardOutput().utf8, c.utf8);
+  EXPECT_EQ(LinuxLocalConsole::optionsForStandardOutput().utf8, c.utf8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConsoleLocaleTest,

@@ -9,17 +9,17 @@ namespace voskelt {
 // The local screen on a file descriptor (standard output in the program).
 // Colours go out as ANSI SGR only when asked for; output is buffered and
 // written at line ends and when the console is destroyed.
-class TerminalConsole : public LocalConsole {
+class LinuxLocalConsole : public LocalConsole {
  public:
   struct Options {
     bool color = false;  // PC colours as SGR sequences
     bool utf8 = false;   // PC glyphs as UTF-8
   };
 
-  TerminalConsole(int fd, Options options);
-  TerminalConsole(const TerminalConsole&) = delete;
-  TerminalConsole& operator=(const TerminalConsole&) = delete;
-  ~TerminalConsole() override;
+  LinuxLocalConsole(int fd, Options options);
+  LinuxLocalConsole(const LinuxLocalConsole&) = delete;
+  LinuxLocalConsole& operator=(const LinuxLocalConsole&) = delete;
+  ~LinuxLocalConsole() override;
 
   // Colour on a terminal without NO_COLOR; UTF-8 when the locale named by
   // LC_ALL, LC_CTYPE or LANG (the first one set) has that codeset.

@@ -1,4 +1,4 @@
-#include "platform/terminal_console.h"
+#include "platform/linux/local_console.h"
 
 #include <unistd.h>
 
@@ -46,14 +46,14 @@ bool namesUtf8(std::string_view locale) {
 }
 }  // namespace
 
-TerminalConsole::TerminalConsole(int fd, Options options) : fd_(fd), options_(options) {}
+LinuxLocalConsole::LinuxLocalConsole(int fd, Options options) : fd_(fd), options_(options) {}
 
-TerminalConsole::~TerminalConsole() {
+LinuxLocalConsole::~LinuxLocalConsole() {
   if (colorShown_) pending_ += "\x1b[0m";
   flush();
 }
 
-TerminalConsole::Options TerminalConsole::optionsForStandardOutput() {
+LinuxLocalConsole::Options LinuxLocalConsole::optionsForStandardOutput() {
   Options options;
   const char* noColor = std::getenv("NO_COLOR");
   options.color = ::isatty(STDOUT_FILENO) == 1 && (noColor == nullptr || *noColor == '\0');
@@ -63,15 +63,17 @@ TerminalConsole::Options TerminalConsole::optionsForStandardOutput() {
   return options;
 }
 
-void TerminalConsole::print(std::string_view text) { appendPcText(pending_, text, options_.utf8); }
+void LinuxLocalConsole::print(std::string_view text) {
+  appendPcText(pending_, text, options_.utf8);
+}
 
-void TerminalConsole::printLine(std::string_view text) {
+void LinuxLocalConsole::printLine(std::string_view text) {
   print(text);
   pending_ += '\n';
   flush();
 }
 
-void TerminalConsole::setColor(int foreground, int background) {
+void LinuxLocalConsole::setColor(int foreground, int background) {
   if (!options_.color) return;
   const auto clamp = [](int colour) { return colour < 0 || colour > 15 ? 7 : colour; };
   pending_ += "\x1b[" + std::to_string(sgrForeground(clamp(foreground))) + ';' +
@@ -80,12 +82,12 @@ void TerminalConsole::setColor(int foreground, int background) {
 }
 
 // A terminal window has no fixed rows or PC screen modes to set.
-void TerminalConsole::setUpRows(int /*first*/, int /*last*/) {}
-void TerminalConsole::setUpMode(int /*mode*/) {}
+void LinuxLocalConsole::setUpRows(int /*first*/, int /*last*/) {}
+void LinuxLocalConsole::setUpMode(int /*mode*/) {}
 
 // The console is the sysop's view: output that cannot be written is dropped
 // rather than holding up the caller's line.
-void TerminalConsole::flush() {
+void LinuxLocalConsole::flush() {
   std::size_t written = 0;
   while (written < pending_.size()) {
     const ssize_t n = ::write(fd_, pending_.data() + written, pending_.size() - written);

@@ -1,4 +1,4 @@
-#include "platform/posix_clock.h"
+#include "platform/linux/clock.h"
 
 #include <array>
 #include <ctime>
@@ -16,7 +16,7 @@ std::string formatNow(const char* format) {
 }
 }  // namespace
 
-std::string PosixClock::dateText() { return formatNow("%m-%d-%Y"); }
-std::string PosixClock::timeText() { return formatNow("%H:%M:%S"); }
+std::string LinuxClock::dateText() { return formatNow("%m-%d-%Y"); }
+std::string LinuxClock::timeText() { return formatNow("%H:%M:%S"); }
 
 }  // namespace voskelt

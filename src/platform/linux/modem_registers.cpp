@@ -1,4 +1,4 @@
-#include "platform/linux_modem_registers.h"
+#include "platform/linux/modem_registers.h"
 
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "platform/port_mapping.h"
+#include "platform/linux/port_mapping.h"
 
 namespace voskelt {
 
