@@ -2,8 +2,9 @@
 
 namespace voskelt {
 
-// Error numbers follow the host language's runtime numbering, so a sysop
-// who knows those numbers reads the log without a key. 0 means "none".
+// Error numbers follow the BASIC runtime's numbering, the one DOS doors
+// reported, so a sysop who knows those numbers reads the log without a key.
+// 0 means "none".
 using ErrorNumber = int;
 
 namespace error {

@@ -18,8 +18,9 @@ void Door::raise(ErrorNumber number) {
 
 void Door::fail(ErrorNumber number) {
   raise(number);
-  // The trap ends the run for every failure but a counted write; only a
-  // failure dropped while it reports comes back here, and it ends the run too.
+  // A backstop: the trap ends the run for every failure but a counted write
+  // or one raised while it reports, and no caller of `fail` runs under a
+  // send's label or inside the notices, so the run never comes back here.
   shutDown();
 }
 
