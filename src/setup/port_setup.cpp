@@ -78,8 +78,8 @@ void Door::checkPortSetting() {
   std::string& name = state_.portName;
   if (name.size() < 4 || !isOneOf(std::string_view(name).substr(0, 4), kAcceptedPorts)) {
     platform_.console.printLine("Invalid Communications port [" + name + "] specified");
-    portRefused_ = true;
-    goToExit();
+    outcome_.portRefused = true;
+    shutDown();
   }
   if (name.back() != ':') name.push_back(':');
 }

@@ -16,7 +16,7 @@ int Door::carrierLost() {
 void Door::checkCarrier() {
   const LabelScope scope(state_, label::kCheckCarrier);
   if (state_.modemStatusPort == 0 || carrierLost() == 0) return;
-  carrierFoundLost_ = true;
+  outcome_.carrierFoundLost = true;
   shutDown();
 }
 

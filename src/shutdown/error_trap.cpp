@@ -10,7 +10,7 @@ constexpr int kPassedWriteFailures = 9;
 void Door::raise(ErrorNumber number) {
   // A failure while the trap shows its notices (a notice that cannot be
   // written) leaves the reported error standing; the trap goes on.
-  if (trapReporting_) return;
+  if (outcome_.trapReporting) return;
   state_.errorNumber = number;
   state_.errorLabel = state_.currentLabel;
   handleError();
@@ -41,7 +41,7 @@ void Door::handleError() {
     state_.messageText = "Permission denied";
   }
 
-  trapReporting_ = true;
+  outcome_.trapReporting = true;
   showNotice();
   state_.messageText = "Please notify SYSOP: Pgm failure in " + state_.moduleName;
   showNotice();
@@ -49,7 +49,6 @@ void Door::handleError() {
       "Error " + noticeForm(state_.errorNumber) + " in line " + noticeForm(state_.errorLabel);
   showNotice();
 
-  state_.currentLabel = label::kTrapExit;
   shutDown();
 }
 

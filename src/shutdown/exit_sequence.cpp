@@ -1,16 +1,18 @@
 #include "state/door.h"
 
+// The exit sequence is the one end of every run. Its roads in:
+//
+//   road                 from               enters by         exit status
+//   end of the greeting  sendGreeting       runExitSequence   0
+//   error trap           handleError        shutDown          1
+//   refused port         checkPortSetting   shutDown          2
+//   lost carrier         checkCarrier       shutDown          3
+//
+// shutDown unwinds to `run`; the greeting, the run's last step, returns
+// instead, so a typical run throws nothing. Any road with an error pending
+// ends with 1, and a carrier found lost at the end turns 0 or 2 into 3.
+
 namespace voskelt {
-
-void Door::goToExit() {
-  finishRun();
-  throw RunEnded{};
-}
-
-void Door::finishRun() {
-  state_.currentLabel = label::kExitEntry;
-  runExitSequence();
-}
 
 void Door::shutDown() {
   runExitSequence();
@@ -21,45 +23,43 @@ void Door::shutDown() {
 // here; each step runs at most once, so the second entry finishes the steps
 // left and the run ends.
 void Door::runExitSequence() {
+  // Every step, whichever road came in.
   state_.currentLabel = label::kShutDown;
-  trapReporting_ = false;
+  outcome_.trapReporting = false;
 
-  logPendingError();
+  // A run adds one line at most: the step is marked done before it is
+  // tried, so neither a log that cannot be written nor a failure after the
+  // line (the close) leads to another attempt.
+  if (state_.errorNumber != error::kNone && !outcome_.errorLogged) {
+    outcome_.errorLogged = true;
+    appendErrorLog();
+  }
 
-  if (!exit_.channelClosed) {
-    exit_.channelClosed = true;
+  if (!outcome_.channelClosed) {
+    outcome_.channelClosed = true;
     const ErrorNumber failed = state_.serialChannel.close();
     // From here on notices can only reach the local console.
     state_.portOpen = 0;
     if (failed != error::kNone) fail(failed);
   }
 
-  if (!exit_.dtrRaised) {
-    exit_.dtrRaised = true;
+  if (!outcome_.dtrRaised) {
+    outcome_.dtrRaised = true;
     if (state_.modemControlPort != 0) {
       const std::uint8_t control = platform_.modem.readPortByte(state_.modemControlPort);
       platform_.modem.writePortByte(state_.modemControlPort, control | modem::kDtr);
     }
   }
 
-  if (!exit_.carrierChecked) {
-    exit_.carrierChecked = true;
+  if (!outcome_.carrierChecked) {
+    outcome_.carrierChecked = true;
     if (state_.localMode == 0 && state_.modemStatusPort != 0 && carrierLost() == 1) {
-      carrierFoundLost_ = true;
+      outcome_.carrierFoundLost = true;
       selectColor(ColorSlot::Red);
       platform_.console.printLine("Carrier Lost...... Returning to PCBoard");
       selectColor(ColorSlot::Yellow);
     }
   }
-}
-
-void Door::logPendingError() {
-  // A run adds one line at most: the step is marked done before it is
-  // tried, so neither a log that cannot be written nor a failure after the
-  // line (the close) leads to another attempt.
-  if (state_.errorNumber == error::kNone || exit_.errorLogged) return;
-  exit_.errorLogged = true;
-  appendErrorLog();
 }
 
 }  // namespace voskelt

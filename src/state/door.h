@@ -60,15 +60,11 @@ class Door {
   // Failure and exit.
   int carrierLost();
   void checkCarrier();
-  // The exit sequence's entry (label 10410), then the end of the run.
-  [[noreturn]] void goToExit();
-  // The exit sequence, then the end of the run.
+  // The exit sequence, then the end of the run (unwinding to `run`).
   [[noreturn]] void shutDown();
-  // goToExit for the greeting's last step, which returns to `run` instead
-  // of unwinding, as nothing of the run is left to skip.
-  void finishRun();
+  // The steps of the exit sequence; the greeting's last step runs them and
+  // returns (see RunEnded).
   void runExitSequence();
-  void logPendingError();
   void appendErrorLog();
   // Hands a failure of the running step to the trap; returns only when the
   // trap lets the run go on at the failed step.
@@ -98,9 +94,15 @@ class Door {
     LineLabel saved_;
   };
 
-  // What the exit sequence has done, so that entering it again (a failure
-  // inside it) finishes the remaining steps instead of repeating them.
-  struct ExitProgress {
+  // How the run is ending: the road that `run` turns into the exit status,
+  // and the exit steps done, so that entering the sequence again (a failure
+  // inside it) finishes the steps left instead of repeating them. Not
+  // DoorState fields, which are what the run's steps share: only the trap,
+  // the exit sequence and `run` read these.
+  struct Outcome {
+    bool trapReporting = false;  // the trap is showing its notices
+    bool portRefused = false;
+    bool carrierFoundLost = false;
     bool errorLogged = false;
     bool channelClosed = false;
     bool dtrRaised = false;
@@ -109,10 +111,7 @@ class Door {
 
   Platform platform_;
   DoorState state_;
-  ExitProgress exit_;
-  bool trapReporting_ = false;
-  bool carrierFoundLost_ = false;
-  bool portRefused_ = false;
+  Outcome outcome_;
 };
 
 }  // namespace voskelt

@@ -42,7 +42,7 @@ void Door::sendGreeting() {
   state_.currentLabel = 360;
   // The greeting is the run's last step, so the exit sequence can return
   // through it to `run` rather than unwind: a typical run throws nothing.
-  finishRun();
+  runExitSequence();
 }
 
 }  // namespace voskelt

@@ -16,8 +16,8 @@ int Door::run(std::string_view commandText) {
     // Every road ends here, after the exit sequence.
   }
   if (state_.errorNumber > 0) return exit_status::kErrorLogged;
-  if (carrierFoundLost_) return exit_status::kCarrierLost;
-  if (portRefused_) return exit_status::kPortRefused;
+  if (outcome_.carrierFoundLost) return exit_status::kCarrierLost;
+  if (outcome_.portRefused) return exit_status::kPortRefused;
   return exit_status::kNormal;
 }
 
