@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -322,6 +323,61 @@ TEST_F(DoorOverPtyTest, ArgumentsJoinIntoOneCommandText) {
   EXPECT_EQ(result.exitStatus, exit_status::kNormal);
 }
 
+// Only a command line of exactly --help or --version is answered, even with
+// a configuration file of that name at hand; it touches neither the line nor
+// the directory.
+TEST_F(DoorOverPtyTest, HelpAndVersionAnswerOnStandardOutputAlone) {
+  const std::string config = "COM1\r\nPCBOARD.SYS\r\nCHESS\r\n";
+  writeFile("--help", config);
+  writeFile("--version", config);
+  const auto entries = [this] {
+    return std::set<fs::path>(fs::directory_iterator(directory_), fs::directory_iterator{});
+  };
+  const std::set<fs::path> before = entries();
+
+  const SessionResult help = runDoor({"--help"});
+  const SessionResult version = runDoor({"--version"});
+
+  const std::string usageStart = "Usage: voskelt CONFIG/DOOR-NAME\n";
+  EXPECT_EQ(help.console.substr(0, usageStart.size()), usageStart);
+  EXPECT_EQ(version.console, "voskelt " VOSKELT_PROJECT_VERSION "\n");
+  for (const SessionResult* result : {&help, &version}) {
+    EXPECT_EQ(result->exitStatus, exit_status::kNormal);
+    EXPECT_EQ(result->lineBytes, "");
+    expectUntouchedLine(*result);
+  }
+  EXPECT_EQ(entries(), before);
+}
+
+TEST_F(DoorOverPtyTest, OtherCommandLinesWithTheOptionWordsAreDoorRuns) {
+  const std::string config = "COM1\r\nPCBOARD.SYS\r\nCHESS\r\n";
+  writeFile("--help", config);
+  writeFile("--version", config);
+  const std::string notFound =
+      "File not found\n"
+      "Please notify SYSOP: Pgm failure in \n"
+      "Error  53 in line  10040\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string console;
+  };
+  const std::vector<Case> cases = {
+      {{" --help"}, greetingConsole("JOHN", "")},
+      {{"--help "}, greetingConsole("JOHN", "")},
+      {{"--version", ""}, greetingConsole("JOHN", "")},
+      {{"--help/CHESS"}, greetingConsole("JOHN", "CHESS")},
+      {{"--help", "x"}, notFound},
+      {{"--HELP"}, notFound},
+  };
+  for (const Case& c : cases) {
+    const SessionResult result = runDoor(c.arguments);
+    EXPECT_EQ(result.console, c.console) << "[" << c.arguments.front() << "]";
+    EXPECT_EQ(result.exitStatus,
+              c.console == notFound ? exit_status::kErrorLogged : exit_status::kNormal);
+  }
+  expectLogLines(readFile("VOSKELT.ERR"), " ERROR  53  AT LINE  10040 ", 2, todayText());
+}
+
 // The sample host files, copied into the test's directory.
 class CallerProgramTest : public DoorOverPtyTest {
  protected:
@@ -417,6 +473,14 @@ TEST_F(CallerProgramTest, ReturnsTheDoorsStatus) {
     EXPECT_NE(result.console.find("---- The caller received 0 bytes on COM"), std::string::npos)
         << result.console;
   }
+}
+
+TEST_F(CallerProgramTest, VersionIsTheProjects) {
+  const SessionResult result = runCaller({"--version"});
+
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.console, "voskelt-caller " VOSKELT_PROJECT_VERSION "\n");
+  EXPECT_EQ(result.errors, "");
 }
 
 TEST_F(CallerProgramTest, BadOptionShowsUsage) {

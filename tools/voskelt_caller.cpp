@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "caller_session.h"
+#include "voskelt_version.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ void printUsage(std::ostream& out) {
          "  --escaped    show the received bytes escaped (\\e ESC, \\r, \\n, \\f, \\xHH)\n"
          "               instead of raw\n"
          "  --help       show this text\n"
+         "  --version    show the version\n"
          "\n"
          "The other COM port is mapped to a missing device. The exit status is the\n"
          "door's; "
@@ -72,12 +74,13 @@ int main(int argc, char** argv) {
   voskelt::caller::SessionOptions options;
   bool escaped = false;
 
-  enum Option { kDoor = 1, kCom2, kEscaped, kHelp };
+  enum Option { kDoor = 1, kCom2, kEscaped, kHelp, kVersion };
   const option longOptions[] = {
       {"door", required_argument, nullptr, kDoor},
       {"com2", no_argument, nullptr, kCom2},
       {"escaped", no_argument, nullptr, kEscaped},
       {"help", no_argument, nullptr, kHelp},
+      {"version", no_argument, nullptr, kVersion},
       {nullptr, 0, nullptr, 0},
   };
   // "+": the first command-text argument ends the options.
@@ -87,6 +90,7 @@ int main(int argc, char** argv) {
       case kCom2: options.comPort = 2; break;
       case kEscaped: escaped = true; break;
       case kHelp: printUsage(std::cout); return 0;
+      case kVersion: std::cout << "voskelt-caller " VOSKELT_VERSION "\n"; return 0;
       default: printUsage(std::cerr); return kUsageStatus;
     }
   }

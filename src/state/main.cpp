@@ -10,6 +10,7 @@
 #include "platform/linux/modem_registers.h"
 #include "platform/linux/serial_channel.h"
 #include "state/door.h"
+#include "state/program_info.h"
 
 int main(int argc, char** argv) {
   // A hang-up or a closed reader must end the run through the exit
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandText += ' ';
     commandText += argv[i];
+  }
+  if (const auto info = voskelt::programInfoText(commandText)) {
+    return voskelt::showProgramInfo(*info);
   }
 
   voskelt::LinuxSerialChannel serial;

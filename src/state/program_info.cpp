@@ -1,0 +1,72 @@
+#include "state/program_info.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "voskelt_version.h"
+
+namespace voskelt {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: voskelt CONFIG/DOOR-NAME\n"
+    "       voskelt --help | --version\n"
+    "\n"
+    "A \"Please wait\" door for a PCBoard-style BBS host. The host starts it in the\n"
+    "door's directory while a caller is on line; it opens the caller's serial line,\n"
+    "shows \"Please wait, NAME, while the DOOR-NAME Door is loaded\" there and on the\n"
+    "local console, leaves DTR raised and returns.\n"
+    "\n"
+    "The arguments, joined by blanks, are the path of the door configuration file\n"
+    "(it cannot hold a '/'), then '/' and the door name shown to the caller.\n"
+    "\n"
+    "Files:\n"
+    "  CONFIG          the caller's port (COM1 or COM2), the caller record's path\n"
+    "  PCBOARD.SYS     the caller record (any name, as CONFIG gives it)\n"
+    "  PCBOARD.DAT     the caller record's path with DAT for its last three letters\n"
+    "  VOSKELT.ERR     in the current directory: one line appended per failed run\n"
+    "\n"
+    "Environment:\n"
+    "  VOSKELT_COM<n>  the device of COM<n> (unset or empty: /dev/ttyS<n-1>)\n"
+    "  PCB             /DTE in it: the line opens at the host's opening rate\n"
+    "                  when the caller record asks for it\n"
+    "  NO_COLOR        set and not empty: no colours on the local console (there\n"
+    "                  are none either when standard output is not a terminal)\n"
+    "  LC_ALL, LC_CTYPE, LANG\n"
+    "                  the first one set and not empty names a UTF-8 locale: PC\n"
+    "                  characters (code page 437) show as UTF-8 on the console\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the greeting was sent\n"
+    "  1  an error was reported and logged\n"
+    "  2  the configured port name was refused\n"
+    "  3  the caller's carrier was lost\n"
+    "\n"
+    "Only the single argument --help or --version gives this text or the version;\n"
+    "every other command line is a door run.\n"
+    "\n"
+    "More: the voskelt(1) manual page and README.md in share/doc/voskelt.\n";
+
+constexpr std::string_view kVersion = "voskelt " VOSKELT_VERSION "\n";
+
+}  // namespace
+
+std::optional<std::string_view> programInfoText(std::string_view commandText) {
+  if (commandText == "--help") return kUsage;
+  if (commandText == "--version") return kVersion;
+  return std::nullopt;
+}
+
+int showProgramInfo(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return 1;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+}  // namespace voskelt
