@@ -1,0 +1,94 @@
+#!/bin/busybox sh
+# /init of the real-line guest. The door's line is /dev/ttyACM0 (cdc-acm),
+# joined through dummy_hcd to /dev/ttyGS0 (g_serial), the caller's end.
+# Each scenario reports on ttyS1, for the host to judge: the status, the
+# bytes the caller received, and the link's control and bulk-out requests
+# as usbmon saw them.
+/bin/busybox --install -s /bin
+export PATH=/bin
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mount -t devtmpfs devtmpfs /dev
+mount -t debugfs debugfs /sys/kernel/debug
+while read -r module; do
+  insmod "/modules/$module.ko" || echo "real-line guest: insmod $module failed"
+done </modules/order
+
+line=/dev/ttyACM0
+caller_end=/dev/ttyGS0
+export VOSKELT_COM1=$line VOSKELT_COM2=/nonexistent/voskelt-com2
+exec 3>/dev/ttyS1
+report() { echo "$*" >&3; }
+
+waited=0
+while [ ! -c $line ] || [ ! -c $caller_end ]; do
+  waited=$((waited + 1))
+  if [ $waited -gt 100 ]; then
+    report "fatal $line or $caller_end did not appear"
+    poweroff -f
+  fi
+  sleep 0.1
+done
+# The caller's end keeps these settings from one open to the next.
+stty -F $caller_end raw -echo
+
+size() { wc -c <"$1"; }
+
+# Waits until neither the capture nor the caller's bytes grow any more.
+settle() {
+  previous=
+  while :; do
+    sleep 0.1
+    now="$(size /tmp/usb) $(size /tmp/caller)"
+    [ "$now" = "$previous" ] && return
+    previous=$now
+  done
+}
+
+# scenario NAME CALLER COMMAND...: CALLER is present (a reader holds the
+# caller's end open), absent, or - (the line is left as it is). COMMAND runs
+# in the door's directory while usbmon watches the link.
+scenario() {
+  name=$1 caller=$2
+  shift 2
+  : >/tmp/caller
+  caller_pid=
+  case $caller in
+    present)
+      cat $caller_end >/tmp/caller &
+      caller_pid=$!
+      line-control carrier $line on ;;
+    absent) line-control carrier $line off ;;
+  esac
+  export caller_pid
+  # Opened here, before the command starts, so no request escapes it.
+  exec 4</sys/kernel/debug/usb/usbmon/0u
+  cat <&4 >/tmp/usb &
+  capture=$!
+  (cd /door && "$@") >/tmp/out 2>/tmp/err
+  status=$?
+  settle
+  kill $capture $caller_pid 2>/dev/null
+  wait
+  exec 4<&-
+  report "scenario $name"
+  report "status $status"
+  report "caller $(od -An -v -tx1 /tmp/caller | tr -d ' \n')"
+  grep ' S [CB]o:' /tmp/usb | sed 's/^/usb /' >&3
+  sed 's/^/stderr /' /tmp/err >&3
+  report "end"
+}
+
+# The order matters: the HUPCL close leaves DTR low for the local login,
+# and the line is at another rate before the first run that sets it.
+scenario hupcl-close - line-control hupcl-close $line
+scenario local-login - ./voskelt LOCAL.CFG/CHESS
+stty -F $line 9600
+scenario caller-present present ./voskelt DOOR.CFG/CHESS
+scenario caller-absent absent ./voskelt DOOR.CFG/CHESS
+scenario carrier-drop present line-tracer write $line 2 \
+  'kill $caller_pid && line-control carrier /dev/ttyACM0 off' ./voskelt DOOR.CFG/CHESS
+scenario dtr-raise present line-tracer close $line 1 \
+  'line-control lower-dtr /dev/ttyACM0' ./voskelt DOOR.CFG/CHESS
+report "done"
+poweroff -f
