@@ -75,6 +75,7 @@ scenario() {
   report "status $status"
   report "caller $(od -An -v -tx1 /tmp/caller | tr -d ' \n')"
   grep ' S [CB]o:' /tmp/usb | sed 's/^/usb /' >&3
+  sed 's/^/stdout /' /tmp/out >&3
   sed 's/^/stderr /' /tmp/err >&3
   report "end"
 }

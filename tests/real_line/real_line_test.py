@@ -45,6 +45,14 @@ CDC_SET_CONTROL_LINE_STATE = 0x22
 DTR = 0x01
 
 
+def coding_text(coding):
+    if len(coding) != 7:
+        return coding.hex()
+    rate, stop_code, parity, data_bits = struct.unpack("<IBBB", coding)
+    stop_bits = ["1", "1.5", "2"][stop_code] if stop_code < 3 else f"code {stop_code}"
+    return f"{rate} bps, {data_bits} data bits, parity {'NOEMS'[parity % 5]}, {stop_bits} stop"
+
+
 def unavailable(reason):
     if os.environ.get("VOSKELT_REQUIRE_REAL_LINE") == "1":
         print(f"real-line: {reason} (VOSKELT_REQUIRE_REAL_LINE=1 makes this a failure)")
@@ -165,17 +173,13 @@ class Scenario:
         return [data for request, _, data in self.requests if request == CDC_SET_LINE_CODING]
 
 
-def usb_data(words):
-    return bytes.fromhex("".join(words))
-
-
 def parse_usbmon(scenario, line):
     # URB tag, time, event, type:bus:device:endpoint, then the setup packet
     # ("s" bmRequestType bRequest wValue wIndex wLength) or the status, the
     # length and "=" with the first bytes of data.
     fields = line.split()
     kind = fields[3].split(":")[0]
-    data = usb_data(fields[fields.index("=") + 1:]) if "=" in fields else b""
+    data = bytes.fromhex("".join(fields[fields.index("=") + 1:])) if "=" in fields else b""
     if kind == "Co" and fields[4] == "s" and fields[5] == "21":
         scenario.requests.append((int(fields[6], 16), int(fields[7], 16), data))
     elif kind == "Bo":
@@ -252,9 +256,9 @@ def judge(scenarios):
     check(p, not dtr_drops(s), "a line state with DTR low")
     codings = s.line_codings()
     check(p, codings and codings[-1] == LINE_CODING_14400_8N1,
-          f"line codings {[c.hex() for c in codings]}, not 14400 8N1 last")
-    yield s.name, p, (f"{len(s.caller)} greeting bytes received, line coding "
-                      f"{codings[-1].hex() if codings else 'none'}, "
+          f"line codings {[coding_text(c) for c in codings]}, not 14400 8N1 last")
+    yield s.name, p, (f"{len(s.caller)} greeting bytes received; line coding "
+                      f"{coding_text(codings[-1]) if codings else 'none'}; "
                       f"line states {dtr_states(s)}")
 
     s = get("caller-absent")
