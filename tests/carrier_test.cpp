@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "support/door_fixture.h"
 
 namespace voskelt::test {
@@ -101,6 +103,39 @@ TEST_F(DoorTest, RefusedPortWithAddressesStillRaisesDtrAndReportsLostCarrier) {
             "Carrier Lost...... Returning to PCBoard\n");
   EXPECT_EQ(sim.modem.controlByte & 1, 1);
 }
+
+// Writes that the trap let pass leave their error pending: the log line and
+// status 1 come out of a run that then loses the carrier, status 3 only out
+// of one without them.
+struct PendingWriteCase {
+  std::size_t failedWrites;
+  int status;
+  const char* log;
+};
+
+std::ostream& operator<<(std::ostream& out, const PendingWriteCase& c) {
+  return out << c.failedWrites << " failed writes";
+}
+
+class PendingWriteFailureTest : public DoorTest,
+                                public ::testing::WithParamInterface<PendingWriteCase> {};
+
+TEST_P(PendingWriteFailureTest, OutranksALostCarrier) {
+  sim.serial.writeResults = std::deque<ErrorNumber>(GetParam().failedWrites, error::kDeviceIo);
+  std::deque<std::uint8_t> script(5, 0xB0);
+  script.push_back(0x00);
+  sim.modem.statusScript = script;
+
+  EXPECT_EQ(runDoor(), GetParam().status);
+  EXPECT_EQ(fileExists("VOSKELT.ERR") ? readFile("VOSKELT.ERR") : "", GetParam().log);
+  EXPECT_EQ(sim.console.texts.back().text, "Carrier Lost...... Returning to PCBoard");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PendingWriteFailureTest,
+    ::testing::Values(PendingWriteCase{3, exit_status::kErrorLogged,
+                                       " ERROR  57  AT LINE  10200  ON 03-14-1991 AT 09:05:30\r\n"},
+                      PendingWriteCase{0, exit_status::kCarrierLost, ""}));
 
 TEST_F(DoorTest, CarrierLostDuringTheTrapsNoticesDropsThemButLogs) {
   sim.serial.writeResults = std::deque<ErrorNumber>(10, error::kDeviceIo);
