@@ -1,10 +1,7 @@
 #include "platform/linux/modem_registers.h"
 
-#include <fcntl.h>
-#include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -95,15 +92,13 @@ void keepDtrOnClose(int fd) {
 
 LinuxModemRegisters::~LinuxModemRegisters() {
   for (Port& port : ports_) {
-    if (port.fd >= 0) ::close(port.fd);
+    if (port.fd >= 0) driver_.close(port.fd);
   }
 }
 
 LinuxModemRegisters::Port* LinuxModemRegisters::openPort(int number) {
   Port& port = ports_.at(static_cast<std::size_t>(number - 1));
-  if (port.fd < 0) {
-    port.fd = ::open(comDevicePath(number).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  }
+  if (port.fd < 0) driver_.open(comDevicePath(number).c_str(), port.fd);
   return port.fd >= 0 ? &port : nullptr;
 }
 
@@ -124,11 +119,10 @@ void LinuxModemRegisters::writePortByte(int address, std::uint8_t value) {
 
 // The refused ioctl is the cheapest test of a pseudo-terminal's hang-up, so
 // it is asked every time.
-bool LinuxModemRegisters::readLines(Port& port, int& lines, bool& refused) {
-  refused = false;
-  if (::ioctl(port.fd, TIOCMGET, &lines) == 0) return true;
-  refused = hasNoModemLines(errno);
-  return false;
+bool LinuxModemRegisters::readLines(const Port& port, int& lines, bool& refused) {
+  const int failure = driver_.modemLines(port.fd, lines);
+  refused = hasNoModemLines(failure);
+  return failure == 0;
 }
 
 std::uint8_t LinuxModemRegisters::readStatus(Port& port) {
@@ -140,9 +134,8 @@ std::uint8_t LinuxModemRegisters::readStatus(Port& port) {
     return noModemLines ? kLineUp : kLineLost;
   }
   std::uint8_t status = modem_lines::statusBits(lines);
-  serial_icounter_struct counters{};
-  if (::ioctl(port.fd, TIOCGICOUNT, &counters) == 0) {
-    const modem_lines::LineCounts now{counters.cts, counters.dsr, counters.rng, counters.dcd};
+  modem_lines::LineCounts now;
+  if (driver_.lineCounts(port.fd, now) == 0) {
     if (port.counts) status |= modem_lines::changeBits(*port.counts, now);
     port.counts = now;
   } else if (port.lines) {
@@ -172,10 +165,10 @@ void LinuxModemRegisters::writeControl(Port& port, std::uint8_t value) {
   // must keep our close from dropping it.
   if ((wanted & TIOCM_DTR) != 0) keepDtrOnClose(port.fd);
   // TIOCMSET would clear every line it is not given; change only these.
-  int raise = wanted & ~current;
-  int drop = current & ~wanted;
-  if (raise != 0) ::ioctl(port.fd, TIOCMBIS, &raise);
-  if (drop != 0) ::ioctl(port.fd, TIOCMBIC, &drop);
+  const int raise = wanted & ~current;
+  const int drop = current & ~wanted;
+  if (raise != 0) driver_.raiseLines(port.fd, raise);
+  if (drop != 0) driver_.dropLines(port.fd, drop);
 }
 
 }  // namespace voskelt

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/linux/tty_driver.h"
 #include "platform/modem_registers.h"
 
 namespace voskelt {
@@ -17,14 +18,6 @@ namespace modem_lines {
 inline constexpr int kOut1 = 0x2000;
 inline constexpr int kOut2 = 0x4000;
 inline constexpr int kLoop = 0x8000;
-
-// The kernel's interrupt counters (TIOCGICOUNT) for the four input lines.
-struct LineCounts {
-  int cts = 0;
-  int dsr = 0;
-  int ri = 0;
-  int dcd = 0;
-};
 
 // Status bits 4-7 (CTS, DSR, RI, DCD) of the lines.
 std::uint8_t statusBits(int lines);
@@ -44,7 +37,7 @@ int controlLines(std::uint8_t control);
 // on the mapped tty device through the modem-line ioctls.
 class LinuxModemRegisters : public ModemRegisters {
  public:
-  LinuxModemRegisters() = default;
+  explicit LinuxModemRegisters(TtyDriver& driver = kernelTtyDriver()) : driver_(driver) {}
   LinuxModemRegisters(const LinuxModemRegisters&) = delete;
   LinuxModemRegisters& operator=(const LinuxModemRegisters&) = delete;
   ~LinuxModemRegisters() override;
@@ -66,11 +59,12 @@ class LinuxModemRegisters : public ModemRegisters {
   Port* openPort(int number);
   // TIOCMGET: true with the lines; false with `refused` set when the driver
   // has no modem lines, false alone on another failure.
-  static bool readLines(Port& port, int& lines, bool& refused);
-  static std::uint8_t readStatus(Port& port);
-  static std::uint8_t readControl(Port& port);
-  static void writeControl(Port& port, std::uint8_t value);
+  bool readLines(const Port& port, int& lines, bool& refused);
+  std::uint8_t readStatus(Port& port);
+  std::uint8_t readControl(Port& port);
+  void writeControl(Port& port, std::uint8_t value);
 
+  TtyDriver& driver_;
   std::array<Port, 2> ports_;
 };
 

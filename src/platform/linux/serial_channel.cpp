@@ -1,8 +1,6 @@
 #include "platform/linux/serial_channel.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,18 +71,16 @@ bool waitUntilWritable(int fd, Clock::time_point deadline) {
 // Gone: the line hung up, so nothing queued can reach the caller any more.
 enum class Output { Sent, Pending, Gone };
 
-Output outputState(int fd) {
+Output outputState(TtyDriver& driver, int fd) {
   int queued = 0;
-  if (::ioctl(fd, TIOCOUTQ, &queued) != 0) {
-    return errno == ENOTTY || errno == EINVAL ? Output::Sent : Output::Gone;
+  if (const int failure = driver.queuedOutput(fd, queued); failure != 0) {
+    return failure == ENOTTY || failure == EINVAL ? Output::Sent : Output::Gone;
   }
   if (queued > 0) return Output::Pending;
   // The queue can be empty while the UART still shifts out its last bytes;
   // drivers without the line status (ptys) refuse the ioctl.
-  unsigned int lineStatus = 0;
-  if (::ioctl(fd, TIOCSERGETLSR, &lineStatus) == 0 && (lineStatus & TIOCSER_TEMT) == 0) {
-    return Output::Pending;
-  }
+  bool empty = true;
+  if (driver.transmitterEmpty(fd, empty) == 0 && !empty) return Output::Pending;
   return Output::Sent;
 }
 
@@ -102,14 +98,15 @@ ErrorNumber LinuxSerialChannel::open(std::string_view settings, int /*bufferLeng
   const std::optional<std::uint32_t> rate = parseRate(settings);
   if (!rate) return error::kIllegalFunctionCall;
 
-  // O_NONBLOCK: the open must not wait for carrier, and writes stay bounded.
-  const int fd = ::open(device->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return openFailure(errno);
+  int fd = -1;
+  if (const int failure = driver_.open(device->c_str(), fd); failure != 0) {
+    return openFailure(failure);
+  }
   fd_ = fd;
   bitsPerSecond_ = *rate;
   const ErrorNumber configured = configure(*rate);
   if (configured != error::kNone) {
-    ::close(fd_);
+    driver_.close(fd_);
     fd_ = -1;
   }
   return configured;
@@ -149,7 +146,7 @@ ErrorNumber LinuxSerialChannel::close() {
   if (fd_ < 0) return error::kNone;
   const ErrorNumber drained = drain();
   // The settings stay as the door left them: the host shares them.
-  ::close(fd_);
+  driver_.close(fd_);
   fd_ = -1;
   return drained;
 }
@@ -161,7 +158,7 @@ ErrorNumber LinuxSerialChannel::close() {
 ErrorNumber LinuxSerialChannel::drain() const {
   std::optional<Clock::time_point> deadline;
   for (;;) {
-    switch (outputState(fd_)) {
+    switch (outputState(driver_, fd_)) {
       // After a hang-up there is no one left to drain to; the carrier watch,
       // not the close, tells the sysop that the caller has gone.
       case Output::Sent:
@@ -172,7 +169,7 @@ ErrorNumber LinuxSerialChannel::drain() const {
     }
     if (!deadline) {
       int queued = 0;
-      if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;
+      if (driver_.queuedOutput(fd_, queued) != 0) queued = 0;
       deadline = Clock::now() + transferBudget(static_cast<std::size_t>(queued > 0 ? queued : 0));
     } else if (Clock::now() >= *deadline) {
       return error::kDeviceIo;

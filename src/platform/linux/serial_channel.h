@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/linux/tty_driver.h"
 #include "platform/serial_channel.h"
 
 namespace voskelt {
@@ -12,7 +13,7 @@ namespace voskelt {
 // port name (see port_mapping.h).
 class LinuxSerialChannel : public SerialChannel {
  public:
-  LinuxSerialChannel() = default;
+  explicit LinuxSerialChannel(TtyDriver& driver = kernelTtyDriver()) : driver_(driver) {}
   LinuxSerialChannel(const LinuxSerialChannel&) = delete;
   LinuxSerialChannel& operator=(const LinuxSerialChannel&) = delete;
   ~LinuxSerialChannel() override;
@@ -28,6 +29,7 @@ class LinuxSerialChannel : public SerialChannel {
   // How long sending this many bytes may take before the line counts as stuck.
   [[nodiscard]] std::chrono::milliseconds transferBudget(std::size_t bytes) const;
 
+  TtyDriver& driver_;
   int fd_ = -1;
   std::uint32_t bitsPerSecond_ = 0;
 };
