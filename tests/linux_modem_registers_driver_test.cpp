@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/modem_registers.h"
+#include "platform/linux/serial_channel.h"
+#include "support/fake_tty_driver.h"
+#include "support/pseudo_terminal.h"
+
+namespace voskelt::test {
+namespace {
+
+constexpr int kCom1Control = 0x3FC;
+constexpr int kCom1Status = 0x3FE;
+constexpr int kCom2Status = 0x2FE;
+constexpr int kLineUp = TIOCM_CAR | TIOCM_DSR | TIOCM_CTS;
+constexpr int kOutputLines =
+    TIOCM_DTR | TIOCM_RTS | modem_lines::kOut1 | modem_lines::kOut2 | modem_lines::kLoop;
+
+// COM1 is a port with modem lines; its data and settings are a
+// pseudo-terminal's, whose master the test holds.
+struct ModemPort {
+  PseudoTerminal pty;
+  ScopedVariable com1{"VOSKELT_COM1", pty.slavePath()};
+  FakeTtyDriver driver;
+  FakeTtyDriver::Line& line = driver.line(pty.slavePath());
+
+  // The port's settings through the master, as another program on the line
+  // changes them.
+  void setHangUpOnClose(bool on) const {
+    termios settings{};
+    ASSERT_EQ(::tcgetattr(pty.master(), &settings), 0);
+    if (on) {
+      settings.c_cflag |= HUPCL;
+    } else {
+      settings.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    }
+    ASSERT_EQ(::tcsetattr(pty.master(), TCSANOW, &settings), 0);
+  }
+  bool hangUpOnClose() const {
+    termios settings{};
+    EXPECT_EQ(::tcgetattr(pty.master(), &settings), 0);
+    return (settings.c_cflag & HUPCL) != 0;
+  }
+};
+
+TEST(LinuxModemRegistersOnUartTest, StatusIsTheInputLines) {
+  struct Row {
+    int inputs;
+    std::uint8_t status;
+  };
+  const std::vector<Row> rows = {
+      {kLineUp, 0xB0},                // a caller on the line
+      {TIOCM_DSR | TIOCM_CTS, 0x30},  // the carrier absent
+      {TIOCM_CAR, 0x80},              // the carrier alone
+      {0, 0x00},                      // nothing on the line
+      {kLineUp | TIOCM_RNG, 0xF0},    // ringing
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.inputs);
+    ModemPort port;
+    port.line.inputs = row.inputs;
+    LinuxModemRegisters registers(port.driver);
+    EXPECT_EQ(registers.readPortByte(kCom1Status), row.status);
+    EXPECT_EQ(registers.readPortByte(kCom1Control), 0x03);  // the open raised DTR and RTS
+    EXPECT_EQ(port.line.raised.size() + port.line.dropped.size(), 0U);
+  }
+}
+
+// A driver that refuses the modem-line ioctls has none: the carrier is the
+// connection itself, and the control byte is kept for the door.
+TEST(LinuxModemRegistersOnUartTest, RefusedModemLinesReadAsAConnectedLine) {
+  for (const int refusal : {ENOTTY, EINVAL}) {
+    SCOPED_TRACE(refusal);
+    ModemPort port;
+    port.line.modemLinesError = refusal;
+    port.line.inputs = 0;
+    LinuxModemRegisters registers(port.driver);
+    EXPECT_EQ(registers.readPortByte(kCom1Status), 0xB0);
+    EXPECT_EQ(registers.readPortByte(kCom1Control), 0x0B);
+    registers.writePortByte(kCom1Control, 0x0A);
+    EXPECT_EQ(registers.readPortByte(kCom1Control), 0x0A);
+  }
+}
+
+TEST(LinuxModemRegistersOnUartTest, HungUpLineHasLostItsCarrierAndTakesNoControl) {
+  ModemPort port;
+  LinuxModemRegisters registers(port.driver);
+  ASSERT_EQ(registers.readPortByte(kCom1Status), 0xB0);
+  port.line.hungUp = true;
+  EXPECT_EQ(registers.readPortByte(kCom1Status), 0x00);
+  EXPECT_EQ(registers.readPortByte(kCom1Control), 0x00);
+  registers.writePortByte(kCom1Control, 0x0B);
+  EXPECT_TRUE(port.line.raised.empty());
+  EXPECT_TRUE(port.line.dropped.empty());
+}
+
+// Status bits 0-3 tell what changed since the previous read: from the
+// kernel's counters, which see a change that came and went, or else from the
+// lines of the previous read.
+TEST(LinuxModemRegistersOnUartTest, ChangeBitsSinceThePreviousRead) {
+  struct Row {
+    const char* name;
+    int before;
+    std::vector<int> changes;
+    std::uint8_t withCounters;
+    std::uint8_t withoutCounters;
+  };
+  const std::vector<Row> rows = {
+      {"no change", kLineUp, {}, 0xB0, 0xB0},
+      {"carrier lost", kLineUp, {TIOCM_DSR | TIOCM_CTS}, 0x38, 0x38},
+      {"carrier back", TIOCM_DSR | TIOCM_CTS, {kLineUp}, 0xB8, 0xB8},
+      {"carrier dropped and back", kLineUp, {TIOCM_DSR | TIOCM_CTS, kLineUp}, 0xB8, 0xB0},
+      {"CTS dropped", kLineUp, {TIOCM_CAR | TIOCM_DSR}, 0xA1, 0xA1},
+      {"DSR dropped", kLineUp, {TIOCM_CAR | TIOCM_CTS}, 0x92, 0x92},
+      {"ring begins", kLineUp, {kLineUp | TIOCM_RNG}, 0xF0, 0xF0},
+      {"ring ends", kLineUp | TIOCM_RNG, {kLineUp}, 0xB4, 0xB4},
+      {"a whole ring", kLineUp, {kLineUp | TIOCM_RNG, kLineUp}, 0xB4, 0xB0},
+      {"everything dropped", kLineUp | TIOCM_RNG, {0}, 0x0F, 0x0F},
+  };
+  for (const bool counters : {true, false}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (counters ? ", counters" : ", no counters"));
+      ModemPort port;
+      if (!counters) port.line.countsError = ENOTTY;
+      port.line.inputs = row.before;
+      LinuxModemRegisters registers(port.driver);
+      EXPECT_EQ(registers.readPortByte(kCom1Status), modem_lines::statusBits(row.before));
+      for (const int lines : row.changes) port.line.setInputs(lines);
+      EXPECT_EQ(registers.readPortByte(kCom1Status),
+                counters ? row.withCounters : row.withoutCounters);
+      EXPECT_EQ(registers.readPortByte(kCom1Status), modem_lines::statusBits(port.line.inputs));
+    }
+  }
+}
+
+// Read, set DTR, write back: the door's last word to the port.
+TEST(LinuxModemRegistersOnUartTest, DtrFoundLowIsRaisedAndNothingElseChanges) {
+  ModemPort port;
+  LinuxModemRegisters registers(port.driver);
+  ASSERT_EQ(registers.readPortByte(kCom1Status), 0xB0);
+  port.line.outputs = TIOCM_RTS | modem_lines::kOut2;
+  const std::uint8_t control = registers.readPortByte(kCom1Control);
+  EXPECT_EQ(control, 0x0A);
+  registers.writePortByte(kCom1Control, control | modem::kDtr);
+  EXPECT_EQ(port.line.raised, std::vector<int>{TIOCM_DTR});
+  EXPECT_TRUE(port.line.dropped.empty());
+  EXPECT_EQ(port.line.outputs, TIOCM_DTR | TIOCM_RTS | modem_lines::kOut2);
+  EXPECT_EQ(port.line.inputs, kLineUp);
+  EXPECT_EQ(registers.readPortByte(kCom1Control), 0x0B);
+}
+
+// Each control bit is raised and dropped on its own; TIOCMSET would touch
+// every line.
+TEST(LinuxModemRegistersOnUartTest, ControlWriteRaisesAndDropsOnlyTheLinesThatChange) {
+  struct Row {
+    int outputs;
+    std::uint8_t value;
+    std::vector<int> raised;
+    std::vector<int> dropped;
+  };
+  std::vector<Row> rows;
+  const std::pair<int, std::uint8_t> pairs[] = {{TIOCM_DTR, modem::kDtr},
+                                                {TIOCM_RTS, modem::kRts},
+                                                {modem_lines::kOut1, modem::kOut1},
+                                                {modem_lines::kOut2, modem::kOut2},
+                                                {modem_lines::kLoop, modem::kLoop}};
+  for (const auto& [line, bit] : pairs) {
+    rows.push_back({0, bit, {line}, {}});
+    rows.push_back({kOutputLines, static_cast<std::uint8_t>(0x1F & ~bit), {}, {line}});
+  }
+  rows.push_back({TIOCM_DTR | TIOCM_RTS, 0x0B, {modem_lines::kOut2}, {}});
+  rows.push_back({TIOCM_RTS | modem_lines::kOut1,
+                  0x09,
+                  {TIOCM_DTR | modem_lines::kOut2},
+                  {TIOCM_RTS | modem_lines::kOut1}});
+  rows.push_back({TIOCM_DTR | TIOCM_RTS, 0x03, {}, {}});  // no change, no call
+  rows.push_back({0, 0xE0, {}, {}});                      // bits 5-7 drive no line
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.outputs) + " <- " + std::to_string(row.value));
+    ModemPort port;
+    LinuxModemRegisters registers(port.driver);
+    ASSERT_EQ(registers.readPortByte(kCom1Status), 0xB0);
+    port.line.outputs = row.outputs;
+    registers.writePortByte(kCom1Control, row.value);
+    EXPECT_EQ(port.line.raised, row.raised);
+    EXPECT_EQ(port.line.dropped, row.dropped);
+    EXPECT_EQ(registers.readPortByte(kCom1Control), row.value & 0x1F);
+    EXPECT_EQ(port.line.inputs, kLineUp);
+  }
+}
+
+// A real port starts with HUPCL set, and a host may set it again after the
+// door's line cleared it: raising DTR at the end must also keep the
+// registers' own close, the port's last, from dropping it.
+TEST(LinuxModemRegistersOnUartTest, DtrRaisedAtTheEndSurvivesTheRegistersClose) {
+  struct Row {
+    const char* name;
+    bool lineOpened;  // a remote caller's run opens the line first
+    int outputs;      // when the door raises DTR
+  };
+  const std::vector<Row> rows = {
+      {"local login, DTR up", false, TIOCM_DTR | TIOCM_RTS},
+      {"local login, DTR low", false, TIOCM_RTS},
+      {"remote caller, DTR up", true, TIOCM_DTR | TIOCM_RTS},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ModemPort port;
+    port.setHangUpOnClose(true);
+    std::optional<LinuxModemRegisters> registers(std::in_place, port.driver);
+    ASSERT_EQ(registers->readPortByte(kCom1Status), 0xB0);
+    if (row.lineOpened) {
+      LinuxSerialChannel channel(port.driver);
+      ASSERT_EQ(channel.open("COM1:38400,N,8,1,CS,DS", 255), error::kNone);
+      ASSERT_EQ(channel.write("hello"), error::kNone);
+      port.setHangUpOnClose(true);
+      ASSERT_EQ(channel.close(), error::kNone);
+      ASSERT_EQ(port.line.outputs & TIOCM_DTR, TIOCM_DTR);  // not the last close
+    }
+    port.line.outputs = row.outputs;
+    registers->writePortByte(kCom1Control, registers->readPortByte(kCom1Control) | modem::kDtr);
+    EXPECT_FALSE(port.hangUpOnClose());
+    registers.reset();
+    EXPECT_EQ(port.line.opens, 0);
+    EXPECT_EQ(port.line.outputs & TIOCM_DTR, TIOCM_DTR);
+  }
+}
+
+TEST(LinuxModemRegistersOnUartTest, OtherPortStaysTheKernelsPseudoTerminal) {
+  ModemPort port;
+  PseudoTerminal com2Line;
+  const ScopedVariable com2("VOSKELT_COM2", com2Line.slavePath());
+  LinuxModemRegisters registers(port.driver);
+  port.line.inputs = 0;
+  EXPECT_EQ(registers.readPortByte(kCom1Status), 0x00);
+  EXPECT_EQ(registers.readPortByte(kCom2Status), 0xB0);
+}
+
+}  // namespace
+}  // namespace voskelt::test

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <vector>
+
+#include "platform/linux/serial_channel.h"
+#include "support/fake_tty_driver.h"
+#include "support/pseudo_terminal.h"
+
+namespace voskelt::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The close waits for the line to send what is queued, up to the time the
+// queue needs at the line's rate and a margin of about two seconds.
+TEST(LinuxSerialChannelOnUartTest, CloseDrainsTheLineUntilItsDeadline) {
+  struct Row {
+    const char* name;
+    int queued;
+    int sentPerQuery;
+    int busyTransmitterQueries;
+    int lineStatusError;
+    bool hungUp;
+    ErrorNumber result;
+    milliseconds atLeast;
+    milliseconds atMost;
+  };
+  const std::vector<Row> rows = {
+      {"all sent", 0, 0, 0, 0, false, error::kNone, milliseconds(0), milliseconds(500)},
+      {"queue going out", 300, 100, 0, 0, false, error::kNone, milliseconds(20),
+       milliseconds(1000)},
+      {"last byte in the transmitter", 0, 0, 3, 0, false, error::kNone, milliseconds(20),
+       milliseconds(1000)},
+      {"no line status", 0, 0, INT_MAX, ENOTTY, false, error::kNone, milliseconds(0),
+       milliseconds(500)},
+      {"hung up", 500, 0, INT_MAX, 0, true, error::kNone, milliseconds(0), milliseconds(500)},
+      {"queue wedged", 100, 0, 0, 0, false, error::kDeviceIo, milliseconds(2000),
+       milliseconds(4000)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PseudoTerminal pty;
+    const ScopedVariable com1("VOSKELT_COM1", pty.slavePath());
+    FakeTtyDriver driver;
+    FakeTtyDriver::Line& line = driver.line(pty.slavePath());
+    LinuxSerialChannel channel(driver);
+    ASSERT_EQ(channel.open("COM1:115200,N,8,1,CS,DS", 255), error::kNone);
+    ASSERT_EQ(channel.write("bye"), error::kNone);
+    line.queued = row.queued;
+    line.sentPerQuery = row.sentPerQuery;
+    line.busyTransmitterQueries = row.busyTransmitterQueries;
+    line.lineStatusError = row.lineStatusError;
+    line.hungUp = row.hungUp;
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(channel.close(), row.result);
+    const auto elapsed = Clock::now() - start;
+    EXPECT_GE(elapsed, row.atLeast);
+    EXPECT_LT(elapsed, row.atMost);
+    EXPECT_EQ(line.opens, 0);
+    EXPECT_EQ(channel.close(), error::kNone);
+    EXPECT_EQ(pty.readArrived(), "bye");
+  }
+}
+
+}  // namespace
+}  // namespace voskelt::test
