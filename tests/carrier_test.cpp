@@ -46,6 +46,14 @@ TEST_F(DoorTest, CarrierLostBeforeFirstWriteShowsOnlyTheNoticeInRed) {
   EXPECT_EQ(sim.modem.controlByte & 1, 1);
 }
 
+// The exit sequence reads the carrier again: a carrier back by then must
+// not turn the cut-short greeting into a normal run.
+TEST_F(DoorTest, CarrierBackByTheExitIsStillReportedLost) {
+  sim.modem.statusScript = {0x00, 0xB0};
+  EXPECT_EQ(runDoor(), exit_status::kCarrierLost);
+  EXPECT_EQ(sim.serial.received(), "");
+}
+
 TEST_F(DoorTest, CarrierLostMidGreetingStopsTheRest) {
   // Present for the form feed and "Please wait, ", gone before the name.
   sim.modem.statusScript = {0xB0, 0xB0, 0x00};

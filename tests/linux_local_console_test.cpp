@@ -51,13 +51,13 @@ TEST(LinuxLocalConsoleTest, PcColoursAsSgrAndResetAtTheEnd) {
 }
 
 TEST(LinuxLocalConsoleTest, HighAndControlBytesShowAsPcGlyphs) {
-  const std::string name = "Jos\x82 \x1b[2J\x07";
+  const std::string name = "Jos\x82 \x1b[2J\x07\x7f";
   EXPECT_EQ(consoleOutput({false, true}, [&](LinuxLocalConsole& c) { c.printLine(name); }),
-            "Jos\u00e9 \u2190[2J\u2022\n");
+            "Jos\u00e9 \u2190[2J\u2022\u2302\n");
   // Without UTF-8 the high byte goes out as it is, and no control byte
   // reaches the terminal.
   EXPECT_EQ(consoleOutput({false, false}, [&](LinuxLocalConsole& c) { c.printLine(name); }),
-            "Jos\x82 ?[2J?\n");
+            "Jos\x82 ?[2J??\n");
 }
 
 struct LocaleCase {

@@ -1,5 +1,9 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -33,6 +37,12 @@ TEST_F(LinuxSerialChannelTest, OpensRawEightNoneOneWithoutFlowControlOrHangUpOnC
     SCOPED_TRACE(rate);
     PseudoTerminal line;
     const ScopedVariable mapping("VOSKELT_COM1", line.slavePath());
+    // A new pseudo-terminal starts without HUPCL; a port may have it on.
+    termios before{};
+    ASSERT_EQ(::tcgetattr(line.master(), &before), 0);
+    before.c_cflag |= HUPCL;
+    ASSERT_EQ(::tcsetattr(line.master(), TCSANOW, &before), 0);
+    ASSERT_NE(line.lineSettings().controlFlags & HUPCL, 0U);
     LinuxSerialChannel opened;
     ASSERT_EQ(opened.open(settingsAt(std::to_string(rate)), 255), error::kNone);
 
@@ -106,6 +116,30 @@ TEST_F(LinuxSerialChannelTest, PortWithoutADeviceIsUnavailable) {
   const ScopedVariable missing("VOSKELT_COM1", "/nonexistent/voskelt-line");
   EXPECT_EQ(channel.open(settingsAt("9600"), 255), error::kDeviceUnavailable);
   EXPECT_EQ(channel.write("x"), error::kDeviceIo);
+}
+
+// A door user outside the line's group must be told so, not that the port
+// is missing. Root opens any line, so the open runs as nobody.
+TEST_F(LinuxSerialChannelTest, LineTheUserMayNotOpenIsPermissionDenied) {
+  const bool root = ::geteuid() == 0;
+  const passwd* nobody = root ? ::getpwnam("nobody") : nullptr;
+  if (root && nobody == nullptr) GTEST_SKIP() << "no unprivileged user to run as";
+  ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (root && (::setgroups(0, nullptr) != 0 ||
+                 ::setresgid(nobody->pw_gid, nobody->pw_gid, nobody->pw_gid) != 0 ||
+                 ::setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) != 0)) {
+      ::_exit(255);
+    }
+    LinuxSerialChannel line;
+    ::_exit(line.open(settingsAt("9600"), 255));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), error::kPermissionDenied);
 }
 
 TEST_F(LinuxSerialChannelTest, DeviceThatIsNotATerminalIsUnavailable) {
