@@ -17,7 +17,10 @@
 #include <vector>
 
 #include "caller_session.h"
+#include "harness/environment.h"
+#include "harness/escape.h"
 #include "support/door_fixture.h"
+#include "support/log_lines.h"
 
 namespace voskelt::test {
 namespace {
@@ -37,30 +40,6 @@ std::string todayText() {
   char text[16];
   std::strftime(text, sizeof text, "%m-%d-%Y", &local);
   return text;
-}
-
-// `text` against a pattern in which '#' stands for any decimal digit.
-bool matchesWithDigits(const std::string& text, const std::string& pattern) {
-  if (text.size() != pattern.size()) return false;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const bool digitWanted = pattern[at] == '#';
-    if (digitWanted ? (text[at] < '0' || text[at] > '9') : text[at] != pattern[at]) return false;
-  }
-  return true;
-}
-
-// The log holds `count` lines for one error at one label, dated today (or,
-// for a run that crossed midnight, the day before the check).
-void expectLogLines(const std::string& log, const std::string& head, std::size_t count,
-                    const std::string& dateBefore) {
-  const std::string pattern = head + " ON ##-##-#### AT ##:##:##\r\n";
-  ASSERT_EQ(log.size(), count * pattern.size()) << caller::escapeBytes(log);
-  for (std::size_t line = 0; line < count; ++line) {
-    const std::string text = log.substr(line * pattern.size(), pattern.size());
-    EXPECT_TRUE(matchesWithDigits(text, pattern)) << caller::escapeBytes(text);
-    const std::string date = text.substr(head.size() + 4, 10);
-    EXPECT_TRUE(date == dateBefore || date == todayText()) << date;
-  }
 }
 
 void expectOpenedLine(const SessionResult& result, std::uint32_t rate) {
@@ -145,7 +124,7 @@ TEST_F(DoorOverPtyTest, TypicalRemoteRunGreetsTheCallerInColour) {
   const SessionResult result = runDoor();
 
   const std::string expected = greetingBytes("JOHN", "CHESS");
-  EXPECT_EQ(caller::escapeBytes(result.lineBytes), caller::escapeBytes(expected));
+  EXPECT_EQ(harness::escapeBytes(result.lineBytes), harness::escapeBytes(expected));
   EXPECT_EQ(result.lineBytes.size(), 177u);
   EXPECT_EQ(result.console, greetingConsole("JOHN", "CHESS"));
   expectOpenedLine(result, 14400);
@@ -273,7 +252,7 @@ TEST_F(DoorOverPtyTest, MissingConfigurationIsReportedAndLogged) {
   EXPECT_EQ(result.lineBytes, "");
   expectUntouchedLine(result);
   EXPECT_EQ(result.exitStatus, exit_status::kErrorLogged);
-  expectLogLines(readFile("VOSKELT.ERR"), " ERROR  53  AT LINE  10040 ", 1, dateBefore);
+  expectLogLines(readFile("VOSKELT.ERR"), 53, 10040, 1, "", {dateBefore, todayText()});
 }
 
 TEST_F(DoorOverPtyTest, OutOfSyncHostConfigurationIsReportedAndEachRunLogged) {
@@ -292,8 +271,8 @@ TEST_F(DoorOverPtyTest, OutOfSyncHostConfigurationIsReportedAndEachRunLogged) {
     EXPECT_EQ(result.lineBytes, "");
     expectUntouchedLine(result);
     EXPECT_EQ(result.exitStatus, exit_status::kErrorLogged);
-    expectLogLines(readFile("VOSKELT.ERR"), " ERROR  255  AT LINE  10040 ",
-                   static_cast<std::size_t>(run), dateBefore);
+    expectLogLines(readFile("VOSKELT.ERR"), 255, 10040, static_cast<std::size_t>(run), "",
+                   {dateBefore, todayText()});
   }
 }
 
@@ -311,7 +290,7 @@ TEST_F(DoorOverPtyTest, DeviceThatCannotBeOpenedIsReportedAndLogged) {
   EXPECT_EQ(result.lineBytes, "");
   expectUntouchedLine(result);
   EXPECT_EQ(result.exitStatus, exit_status::kErrorLogged);
-  expectLogLines(readFile("VOSKELT.ERR"), " ERROR  68  AT LINE  10040 ", 1, dateBefore);
+  expectLogLines(readFile("VOSKELT.ERR"), 68, 10040, 1, "", {dateBefore, todayText()});
 }
 
 TEST_F(DoorOverPtyTest, ArgumentsJoinIntoOneCommandText) {
@@ -375,7 +354,7 @@ TEST_F(DoorOverPtyTest, OtherCommandLinesWithTheOptionWordsAreDoorRuns) {
     EXPECT_EQ(result.exitStatus,
               c.console == notFound ? exit_status::kErrorLogged : exit_status::kNormal);
   }
-  expectLogLines(readFile("VOSKELT.ERR"), " ERROR  53  AT LINE  10040 ", 2, todayText());
+  expectLogLines(readFile("VOSKELT.ERR"), 53, 10040, 2, "", {todayText()});
 }
 
 // The sample host files, copied into the test's directory.
@@ -429,7 +408,7 @@ TEST_F(CallerProgramTest, ShowsTheSampleRemoteRunRaw) {
                                 "14400 bps, 8 data bits, parity N, 1 stop bit, CLOCAL on, "
                                 "HUPCL off"),
             std::string::npos)
-      << caller::escapeBytes(result.console);
+      << harness::escapeBytes(result.console);
   EXPECT_NE(result.console.find("---- The door ended with status 0 ----\n"), std::string::npos);
 }
 
@@ -529,7 +508,7 @@ TEST(CallerSessionTest, MapsTheChosenPortToTheLineAndTheOtherToAMissingPath) {
 
   const SessionResult result = caller::runSession(options);
 
-  EXPECT_EQ(result.console, caller::missingDevicePath(1) + "|" + result.linePath + "|/X");
+  EXPECT_EQ(result.console, harness::missingComPath(1) + "|" + result.linePath + "|/X");
   EXPECT_EQ(result.linePath.rfind("/dev/pts/", 0), 0u) << result.linePath;
 }
 
@@ -554,7 +533,7 @@ TEST(EscapeBytesTest, ControlAndHighBytesAreSpelledOut) {
       {"a\\b", "a\\\\b"},
       {std::string("\0\x07\x7f\x80\xff", 5), "\\x00\\x07\\x7F\\x80\\xFF"},
   };
-  for (const auto& [bytes, escaped] : cases) EXPECT_EQ(caller::escapeBytes(bytes), escaped);
+  for (const auto& [bytes, escaped] : cases) EXPECT_EQ(harness::escapeBytes(bytes), escaped);
 }
 
 TEST(DescribeSettingsTest, NamesEverySetting) {

@@ -4,38 +4,34 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/inotify.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <random>
 #include <string>
-#include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "harness/environment.h"
+#include "harness/program.h"
+#include "harness/pseudo_terminal.h"
 #include "support/door_fixture.h"
-#include "support/pseudo_terminal.h"
-
-extern char** environ;
+#include "support/log_lines.h"
 
 namespace voskelt::test {
 namespace {
 
 namespace fs = std::filesystem;
+using harness::PseudoTerminal;
 using Clock = std::chrono::steady_clock;
 
 // How the program's standard output is connected.
@@ -50,7 +46,7 @@ enum class Blocked { None, WritingOutput, WaitingForTheLine };
 
 struct RunOptions {
   Output output = Output::Captured;
-  std::string com1 = "/nonexistent/voskelt-com1";
+  std::string com1 = harness::missingComPath(1);
   // Once the door blocks there, `whileBlocked` runs; then the output is read.
   Blocked blocked = Blocked::None;
   std::function<void(pid_t)> whileBlocked;
@@ -69,28 +65,6 @@ void PrintTo(const ProgramRun& run, std::ostream* os) {
   *os << (run.exited ? "exit " + std::to_string(run.exitStatus)
                      : "signal " + std::to_string(run.signal))
       << ", output [" << run.output << "]";
-}
-
-// The environment of the test, with COM1 mapped to `com1` and COM2 to a
-// missing path.
-std::vector<std::string> doorEnvironment(const std::string& com1) {
-  std::vector<std::string> entries;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    if (text.rfind("VOSKELT_COM1=", 0) != 0 && text.rfind("VOSKELT_COM2=", 0) != 0) {
-      entries.push_back(text);
-    }
-  }
-  entries.push_back("VOSKELT_COM1=" + com1);
-  entries.emplace_back("VOSKELT_COM2=/nonexistent/voskelt-com2");
-  return entries;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> result;
-  for (std::string& text : texts) result.push_back(text.data());
-  result.push_back(nullptr);
-  return result;
 }
 
 // Writes to a non-blocking descriptor until it takes no more; gives the
@@ -137,88 +111,39 @@ bool blockedAt(pid_t pid, Blocked where) {
 // ended. A run that outlasts its time limit is killed and fails the test.
 ProgramRun runProgram(const std::vector<std::string>& args, const RunOptions& options = {}) {
   ProgramRun run;
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return run;
-  }
-  if (options.output == Output::FullPipe) fillPipe(ends[1]);
-  if (options.output == Output::ClosedPipe) ::close(ends[0]);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // A test runner may ignore or block these; the door must cope on its own.
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGHUP);
-  sigaddset(&defaults, SIGPIPE);
-  sigset_t noneBlocked;
-  sigemptyset(&noneBlocked);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &noneBlocked);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  std::vector<std::string> argv = {VOSKELT_DOOR_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<std::string> envp = doorEnvironment(options.com1);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, VOSKELT_DOOR_PATH, &actions, &attributes,
-                                    pointers(argv).data(), pointers(envp).data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  ::close(ends[1]);
-  if (spawned != 0) {
-    ADD_FAILURE() << "posix_spawn: " << std::strerror(spawned);
-    if (options.output != Output::ClosedPipe) ::close(ends[0]);
-    return run;
-  }
+  harness::Pipe out;
+  harness::openPipe(out);
+  if (options.output == Output::FullPipe) fillPipe(out.writeEnd.get());
+  if (options.output == Output::ClosedPipe) out.readEnd.reset();
+  const harness::Fd input = harness::openNull();
+  harness::Launch launch;
+  launch.program = VOSKELT_DOOR_PATH;
+  launch.arguments = args;
+  launch.environment = harness::programEnvironment({}, 1, options.com1);
+  launch.input = input.get();
+  launch.output = out.writeEnd.get();
+  // A test runner may ignore or block SIGHUP and SIGPIPE; the door must cope on its own.
+  launch.defaultSignals = true;
+  harness::Child door(launch);
+  out.writeEnd.reset();
 
   const Clock::time_point deadline = Clock::now() + options.timeLimit;
   if (options.blocked != Blocked::None) {
-    while (!blockedAt(pid, options.blocked) && Clock::now() < deadline) {
+    while (!blockedAt(door.pid(), options.blocked) && Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_TRUE(blockedAt(pid, options.blocked)) << "the door never blocked";
-    if (options.whileBlocked) options.whileBlocked(pid);
+    EXPECT_TRUE(blockedAt(door.pid(), options.blocked)) << "the door never blocked";
+    if (options.whileBlocked) options.whileBlocked(door.pid());
   }
-  if (options.output != Output::ClosedPipe) {
-    char buffer[4096];
-    for (;;) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      pollfd readable{ends[0], POLLIN, 0};
-      if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0) break;
-      const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      run.output.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(ends[0]);
-    if (options.output == Output::FullPipe) {
-      run.output.erase(0, run.output.find_first_not_of('.'));
-    }
-  }
-
-  int status = 0;
-  rusage usage{};
-  pid_t waited = 0;
-  while ((waited = ::wait4(pid, &status, WNOHANG, &usage)) == 0 && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (waited == 0) {
-    ADD_FAILURE() << "the door did not end within the time limit";
-    ::kill(pid, SIGKILL);
-    waited = ::wait4(pid, &status, 0, &usage);
-  }
-  if (waited == pid) {
-    run.exited = WIFEXITED(status);
-    run.exitStatus = run.exited ? WEXITSTATUS(status) : -1;
-    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    run.maxRssKb = usage.ru_maxrss;
-  }
+  std::vector<harness::Source> sources;
+  if (out.readEnd.get() >= 0) sources.push_back({out.readEnd.get(), &run.output});
+  const harness::Ending ending = door.collect(sources, deadline);
+  if (ending.timedOut) ADD_FAILURE() << "the door did not end within the time limit";
+  if (options.output == Output::FullPipe) run.output.erase(0, run.output.find_first_not_of('.'));
+  run.exited = ending.exited;
+  run.exitStatus = ending.exitStatus;
+  run.signal = ending.signal;
+  run.maxRssKb = ending.maxResidentKiB;
   return run;
 }
 
@@ -227,31 +152,6 @@ ProgramRun runProgram(const std::vector<std::string>& args, const RunOptions& op
 std::string failureNotices(int error, int label = 10040) {
   return "\nPlease notify SYSOP: Pgm failure in \nError  " + std::to_string(error) + " in line  " +
          std::to_string(label) + "\n";
-}
-
-// `text` against a pattern in which '#' stands for one decimal digit.
-bool matchesWithDigits(std::string_view text, std::string_view pattern) {
-  if (text.size() != pattern.size()) return false;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const bool digit = text[at] >= '0' && text[at] <= '9';
-    if (pattern[at] == '#' ? !digit : text[at] != pattern[at]) return false;
-  }
-  return true;
-}
-
-// The log holds exactly one line for `error` at `label` after `before`;
-// `error` 0 stands for any number.
-void expectOneLogLine(const std::string& log, int error, int label,
-                      const std::string& before = "") {
-  ASSERT_EQ(log.substr(0, before.size()), before);
-  std::string line = log.substr(before.size());
-  const std::string head = " ERROR  ";
-  ASSERT_EQ(line.substr(0, head.size()), head) << log;
-  if (error == 0) line.replace(head.size(), line.find(' ', head.size()) - head.size(), "0");
-  EXPECT_TRUE(matchesWithDigits(line, head + std::to_string(error) + "  AT LINE  " +
-                                          std::to_string(label) +
-                                          "  ON ##-##-#### AT ##:##:##\r\n"))
-      << log;
 }
 
 // The error number and label of the second and third notices that end
@@ -349,7 +249,7 @@ TEST_P(BadFileTest, EndsWithNoticesAndOneLogLineInBoundedMemory) {
     EXPECT_EQ(run.output, failureNotices(GetParam().error));
     EXPECT_EQ(error, GetParam().error);
   }
-  expectOneLogLine(readFile("VOSKELT.ERR"), error, label);
+  expectLogLines(readFile("VOSKELT.ERR"), error, label);
 }
 
 void writeJunk(const char* name, unsigned seed) { put(name, junk(64 * 1024, seed)); }
@@ -503,7 +403,7 @@ TEST_F(FaultsTest, ClosedOutputPipeDoesNotKillTheDoor) {
   const ProgramRun failed = runProgram({"DOOR.CFG/CHESS"}, closedOutput);
   EXPECT_TRUE(failed.exited) << ::testing::PrintToString(failed);
   EXPECT_EQ(failed.exitStatus, exit_status::kErrorLogged);
-  expectOneLogLine(readFile("VOSKELT.ERR"), 53, 10040);
+  expectLogLines(readFile("VOSKELT.ERR"), 53, 10040);
 }
 
 TEST_F(FaultsTest, HangUpAndBrokenPipeSignalsDuringARunAreIgnored) {
@@ -532,27 +432,23 @@ TEST_F(FaultsTest, HangUpAndBrokenPipeSignalsDuringARunAreIgnored) {
 // write of the door finds no room.
 class StuckLine {
  public:
-  StuckLine()
-      : filler_(::open(pty.slavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+  StuckLine() {
     // Raw first: the room on the line is counted without output processing.
-    termios settings{};
-    if (filler_ < 0 || ::tcgetattr(filler_, &settings) != 0) return;
-    ::cfmakeraw(&settings);
-    if (::tcsetattr(filler_, TCSANOW, &settings) != 0) return;
+    int filler = -1;
+    try {
+      filler = pty.holdSlave(PseudoTerminal::SlaveMode::Raw, true);
+    } catch (const std::system_error&) {
+      return;
+    }
     // The kernel moves what was written on to the far end's queue in the
     // background, making room again; full is when a pause frees nothing.
     for (int idle = 0; idle < 3;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       const std::size_t before = fillBytes_;
-      fillBytes_ += fillUp(filler_);
+      fillBytes_ += fillUp(filler);
       idle = fillBytes_ == before ? idle + 1 : 0;
     }
     filled_ = true;
-  }
-  StuckLine(const StuckLine&) = delete;
-  StuckLine& operator=(const StuckLine&) = delete;
-  ~StuckLine() {
-    if (filler_ >= 0) ::close(filler_);
   }
 
   [[nodiscard]] bool filled() const { return filled_; }
@@ -566,7 +462,6 @@ class StuckLine {
   PseudoTerminal pty;
 
  private:
-  int filler_;
   std::size_t fillBytes_ = 0;
   bool filled_ = false;
 };
@@ -587,7 +482,7 @@ TEST_F(FaultsTest, TenthFailedWriteOnAStuckLineEndsTheRunWithCommPortError) {
             "(Approx: 15 - 45 Comm Port I/O Error\n"
             "Please notify SYSOP: Pgm failure in \n"
             "Error  57 in line  10170\n");
-  expectOneLogLine(readFile("VOSKELT.ERR"), 57, 10170);
+  expectLogLines(readFile("VOSKELT.ERR"), 57, 10170);
   EXPECT_EQ(line.doorBytes(), "");
 }
 
@@ -608,7 +503,7 @@ TEST_F(FaultsTest, HangUpMidRunEndsTheRunAtTheNextCarrierTest) {
   EXPECT_EQ(run.output.substr(run.output.size() - notice.size()), notice);
   // Nothing of the greeting after the failed write was sent or shown.
   EXPECT_EQ(run.output.find("JOHN"), std::string::npos) << run.output;
-  expectOneLogLine(readFile("VOSKELT.ERR"), 57, 10200);
+  expectLogLines(readFile("VOSKELT.ERR"), 57, 10200);
 }
 
 // Nothing lost ---------------------------------------------------------------------
@@ -674,10 +569,10 @@ TEST_P(NothingLostTest, HostFilesStayAsTheyWereAndTheLogIsOnlyAppended) {
   if (GetParam().error == 0) {
     EXPECT_EQ(readFile("VOSKELT.ERR"), kOldLog);
   } else if (GetParam().error > 0) {
-    expectOneLogLine(readFile("VOSKELT.ERR"), GetParam().error, GetParam().label, kOldLog);
+    expectLogLines(readFile("VOSKELT.ERR"), GetParam().error, GetParam().label, 1, kOldLog);
   } else {
     // The serial channel's own number for a port that cannot be opened.
-    expectOneLogLine(readFile("VOSKELT.ERR"), 0, GetParam().label, kOldLog);
+    expectLogLines(readFile("VOSKELT.ERR"), 0, GetParam().label, 1, kOldLog);
   }
 }
 

@@ -5,11 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "harness/environment.h"
 #include "platform/linux/local_console.h"
-#include "support/pseudo_terminal.h"
 
 namespace voskelt::test {
 namespace {
+
+using harness::ScopedVariable;
 
 // What a console wrote to a pipe, once destroyed.
 template <typename Use>

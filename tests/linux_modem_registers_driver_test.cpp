@@ -8,13 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "harness/environment.h"
+#include "harness/pseudo_terminal.h"
 #include "platform/linux/modem_registers.h"
 #include "platform/linux/serial_channel.h"
 #include "support/fake_tty_driver.h"
-#include "support/pseudo_terminal.h"
 
 namespace voskelt::test {
 namespace {
+
+using harness::PseudoTerminal;
+using harness::ScopedVariable;
 
 constexpr int kCom1Control = 0x3FC;
 constexpr int kCom1Status = 0x3FE;

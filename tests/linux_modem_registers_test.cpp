@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "harness/environment.h"
+#include "harness/pseudo_terminal.h"
 #include "platform/linux/modem_registers.h"
 #include "platform/linux/serial_channel.h"
-#include "support/pseudo_terminal.h"
 
 namespace voskelt::test {
 namespace {
+
+using harness::PseudoTerminal;
+using harness::ScopedVariable;
 
 constexpr int kCom1Control = 0x3FC;
 constexpr int kCom1Status = 0x3FE;
@@ -71,7 +75,7 @@ TEST_F(LinuxModemRegistersTest, RegistersKeepTheirOwnLineWhenTheChannelCloses) {
 }
 
 TEST_F(LinuxModemRegistersTest, PortWhoseDeviceCannotBeOpenedReadsAsAnEmptyPort) {
-  const ScopedVariable missing("VOSKELT_COM2", "/nonexistent/voskelt-com2");
+  const ScopedVariable missing("VOSKELT_COM2", harness::missingComPath(2));
   EXPECT_EQ(registers.readPortByte(kCom2Status), kEmptyPort);
   EXPECT_EQ(registers.readPortByte(kCom2Control), kEmptyPort);
   registers.writePortByte(kCom2Control, 0x01);

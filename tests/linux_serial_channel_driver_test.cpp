@@ -5,12 +5,16 @@
 #include <climits>
 #include <vector>
 
+#include "harness/environment.h"
+#include "harness/pseudo_terminal.h"
 #include "platform/linux/serial_channel.h"
 #include "support/fake_tty_driver.h"
-#include "support/pseudo_terminal.h"
 
 namespace voskelt::test {
 namespace {
+
+using harness::PseudoTerminal;
+using harness::ScopedVariable;
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "support/pseudo_terminal.h"
+#include "harness/environment.h"
 
 namespace voskelt::test {
 namespace {
+
+using harness::ScopedVariable;
 
 struct MappingRow {
   std::string portName;

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace voskelt::caller {
@@ -37,18 +36,15 @@ struct SessionOptions {
 };
 
 struct SessionResult {
-  std::string linePath;   // the pseudo-terminal's slave device
-  std::string lineBytes;  // everything the caller received, in order
-  std::string console;    // the program's stdout, when captured
-  std::string errors;     // the program's stderr, when captured
+  std::string linePath;                  // the pseudo-terminal's slave device
+  std::string lineBytes;                 // everything the caller received, in order
+  std::string console;                   // the program's stdout, when captured
+  std::string errors;                    // the program's stderr, when captured
   std::optional<LineSettings> settings;  // as left on the line; none if unreadable
   // The program's exit status; 128 + signal when a signal ended it.
   int exitStatus = 0;
   bool timedOut = false;
 };
-
-// The path of the missing device that the unused port is mapped to.
-std::string missingDevicePath(int comPort);
 
 // Creates a pseudo-terminal, maps the chosen COM port to its slave, runs the
 // program and reads the master until the program has ended and the line is
@@ -56,10 +52,6 @@ std::string missingDevicePath(int comPort);
 // Throws std::system_error when the session cannot be set up or the program
 // cannot be started.
 SessionResult runSession(const SessionOptions& options);
-
-// The bytes with ESC as \e, CR \r, LF \n, FF \f, the backslash as \\ and
-// every other control or non-ASCII byte as \xHH.
-std::string escapeBytes(std::string_view bytes);
 
 // One line such as "14400 bps, 8 data bits, parity N, 1 stop bit,
 // CLOCAL on, HUPCL off, CRTSCTS off".

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "caller_session.h"
+#include "harness/escape.h"
 #include "voskelt_version.h"
 
 namespace {
@@ -52,7 +53,7 @@ std::string defaultDoorPath() {
 void showEscaped(const std::string& bytes) {
   std::string shown;
   for (const char c : bytes) {
-    shown += voskelt::caller::escapeBytes(std::string_view(&c, 1));
+    shown += voskelt::harness::escapeBytes(std::string_view(&c, 1));
     if (c == '\n') shown += '\n';
   }
   std::cout << shown;

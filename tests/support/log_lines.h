@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace voskelt::test {
+
+// The error log holds `before`, then exactly `count` lines as the door
+// appends them, " ERROR  57  AT LINE  10170  ON 03-14-1991 AT 09:05:30\r\n",
+// for `error` (0: any number) at `label`, at any time; with `dates`, each
+// line dated one of them.
+void expectLogLines(const std::string& log, int error, int label, std::size_t count = 1,
+                    const std::string& before = "", const std::vector<std::string>& dates = {});
+
+}  // namespace voskelt::test
