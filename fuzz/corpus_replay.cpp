@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 int main(int argc, char** argv) {
@@ -28,7 +27,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s INPUT-OR-DIRECTORY...\n", argv[0]);
     return 2;
   }
-  LLVMFuzzerInitialize(&argc, &argv);
   for (const std::filesystem::path& path : inputs) {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

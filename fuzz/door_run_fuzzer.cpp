@@ -4,8 +4,8 @@
 //
 // The input is six sections separated by a line "%%" (the bytes "\n%%\n"):
 //   1. the command text
-//   2. the door configuration file (written as DOOR.CFG)
-//   3. the caller record file (written as PCBOARD.SYS)
+//   2. the door configuration file, DOOR.CFG
+//   3. the caller record file, PCBOARD.SYS
 //   4. PCBOARD.DAT
 //   5. the environment, one entry a line
 //   6. the fault script, one instruction a line, each a letter and decimal
@@ -17,13 +17,8 @@
 //        W n ...  error numbers of the writes to come (0: the write passes)
 // Missing sections are empty.
 //
-// The runs take place in a temporary directory of the process's own; give
-// libFuzzer an absolute -artifact_prefix, since a crash inside a run is
-// written from there.
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// The files are in memory, so no input can make the door open a device or
+// a file of the machine.
 
 #include <algorithm>
 #include <array>
@@ -57,17 +52,8 @@ constexpr const char* kLogName = "VOSKELT.ERR";
 // More than any run can take: the greeting, the trap's notices and the exit.
 constexpr std::size_t kMaxCalls = 48;
 
-int homeDirectory = -1;
-void removeRunDirectory();
-
 [[noreturn]] void violated(const char* promise) {
   std::fprintf(stderr, "door run broke a promise: %s\n", promise);
-  // Back where libFuzzer works, for a relative artifact path; abort runs
-  // no exit handlers, so the runs' directory goes now.
-  if (homeDirectory >= 0) {
-    static_cast<void>(::fchdir(homeDirectory));
-    removeRunDirectory();
-  }
   std::abort();
 }
 
@@ -152,31 +138,6 @@ std::vector<std::string> environmentEntries(std::string_view text) {
   return entries;
 }
 
-// The door's files, kept inside the run's directory: a path that leaves it
-// (absolute, or through "..") is treated as missing, so no input can make
-// the door open a device or a file of the machine.
-class ConfinedFiles : public voskelt::FileSystem {
- public:
-  ErrorNumber openText(const std::string& path, std::unique_ptr<voskelt::TextFile>& file) override {
-    if (leaves(path)) return voskelt::error::kFileNotFound;
-    return files_.openText(path, file);
-  }
-  ErrorNumber readFirstRecord(const std::string& path, voskelt::Record& record) override {
-    if (leaves(path)) return voskelt::error::kFileNotFound;
-    return files_.readFirstRecord(path, record);
-  }
-  ErrorNumber appendLine(const std::string& path, std::string_view line) override {
-    if (leaves(path)) return voskelt::error::kFileNotFound;
-    return files_.appendLine(path, line);
-  }
-
- private:
-  static bool leaves(std::string_view path) {
-    return (!path.empty() && path.front() == '/') || path.find("..") != path.npos;
-  }
-  voskelt::LinuxFileSystem files_;
-};
-
 // The serial channel, noting how many register accesses came before each
 // call, so the line's events and the carrier tests can be put in one order.
 class TimedSerial : public voskelt::sim::SimulatedSerial {
@@ -213,25 +174,6 @@ struct RunResult {
   bool logExists = false;
 };
 
-bool writeFile(const char* name, const std::string& bytes) {
-  const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  ok = ::close(fd) == 0 && ok;
-  return ok;
-}
-
-bool readFile(const char* name, std::string& bytes) {
-  bytes.clear();
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buffer[4096];
-  ssize_t n = 0;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
-  ::close(fd);
-  return n == 0;
-}
-
 // With VOSKELT_FUZZ_SHOW set, each run is told on standard error, to see
 // what a crashing input did.
 void showRun(const voskelt::DoorState& state, const RunResult& run,
@@ -258,7 +200,8 @@ void showRun(const voskelt::DoorState& state, const RunResult& run,
 
 // The promises of one run, from what the platform saw and the state it left.
 void checkRun(const voskelt::DoorState& state, const RunResult& run, const TimedSerial& serial,
-              const voskelt::sim::SimulatedModem& modem, const Sections& sections) {
+              const voskelt::sim::SimulatedModem& modem, const voskelt::sim::SimulatedFiles& files,
+              const Sections& sections) {
   namespace exit_status = voskelt::exit_status;
   require(run.status >= exit_status::kNormal && run.status <= exit_status::kCarrierLost,
           "exit status 0 to 3");
@@ -368,20 +311,22 @@ void checkRun(const voskelt::DoorState& state, const RunResult& run, const Timed
             "a refused port is shown");
   }
 
-  // The door's own files are only read.
-  std::string bytes;
-  require(readFile(kConfigName, bytes) && bytes == sections[kConfig], "configuration unchanged");
-  require(readFile(kRecordName, bytes) && bytes == sections[kRecord], "caller record unchanged");
-  require(readFile(kHostConfigName, bytes) && bytes == sections[kHostConfig],
-          "PCBOARD.DAT unchanged");
+  // The door's own files are only read, and closed by the step that read them.
+  const auto holds = [&files](const char* name, const std::string& bytes) {
+    const voskelt::sim::SimulatedFile* file = files.find(name);
+    return file != nullptr && file->bytes == bytes;
+  };
+  require(holds(kConfigName, sections[kConfig]), "configuration unchanged");
+  require(holds(kRecordName, sections[kRecord]), "caller record unchanged");
+  require(holds(kHostConfigName, sections[kHostConfig]), "PCBOARD.DAT unchanged");
+  require(files.openTextFiles() == 0, "every data file closed");
 }
 
 RunResult runOnce(const Sections& sections) {
-  if (!writeFile(kConfigName, sections[kConfig]) || !writeFile(kRecordName, sections[kRecord]) ||
-      !writeFile(kHostConfigName, sections[kHostConfig])) {
-    violated("the run's files can be written");
-  }
-  ::unlink(kLogName);
+  voskelt::sim::SimulatedFiles files;
+  files.write(kConfigName, sections[kConfig]);
+  files.write(kRecordName, sections[kRecord]);
+  files.write(kHostConfigName, sections[kHostConfig]);
 
   const Script script = parseScript(sections[kScript]);
   voskelt::sim::SimulatedModem modem;
@@ -395,16 +340,18 @@ RunResult runOnce(const Sections& sections) {
   voskelt::sim::SimulatedEnvironment environment;
   environment.entries = environmentEntries(sections[kEnvironment]);
   voskelt::sim::FixedClock clock;
-  ConfinedFiles files;
 
   RunResult run;
   voskelt::Door door({serial, modem, console, environment, clock, files});
   run.status = door.run(sections[kCommand]);
   run.serial = serial.events;
   run.console = console.texts;
-  run.logExists = readFile(kLogName, run.log);
+  if (const voskelt::sim::SimulatedFile* log = files.find(kLogName)) {
+    run.logExists = true;
+    run.log = log->bytes;
+  }
   showRun(door.state(), run, modem);
-  checkRun(door.state(), run, serial, modem, sections);
+  checkRun(door.state(), run, serial, modem, files, sections);
   return run;
 }
 
@@ -423,56 +370,10 @@ bool sameSerial(const std::vector<SerialEvent>& a, const std::vector<SerialEvent
   });
 }
 
-// The runs' directory, and the one libFuzzer works in (its corpus and
-// artifact paths are relative to it), as open descriptors to change between.
-struct Directories {
-  std::string runPath;
-  int run = -1;
-  int home = -1;
-};
-
-Directories& directories() {
-  static Directories dirs;
-  return dirs;
-}
-
-void removeRunDirectory() {
-  const Directories& dirs = directories();
-  for (const char* name : {kConfigName, kRecordName, kHostConfigName, kLogName}) {
-    ::unlinkat(dirs.run, name, 0);
-  }
-  ::rmdir(dirs.runPath.c_str());
-}
-
-// Inside the runs' directory for the lifetime of the object.
-class InRunDirectory {
- public:
-  InRunDirectory() { require(::fchdir(directories().run) == 0, "a directory for the runs"); }
-  InRunDirectory(const InRunDirectory&) = delete;
-  InRunDirectory& operator=(const InRunDirectory&) = delete;
-  ~InRunDirectory() { require(::fchdir(directories().home) == 0, "back home"); }
-};
-
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  // One directory for all runs of the process, removed when it exits.
-  Directories& dirs = directories();
-  const char* tmp = std::getenv("TMPDIR");
-  dirs.runPath =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/voskelt-fuzz-XXXXXX";
-  require(::mkdtemp(dirs.runPath.data()) != nullptr, "a directory for the runs");
-  dirs.run = ::open(dirs.runPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  dirs.home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  homeDirectory = dirs.home;
-  require(dirs.run >= 0 && dirs.home >= 0, "a directory for the runs");
-  std::atexit(removeRunDirectory);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Sections sections = split(std::string_view(reinterpret_cast<const char*>(data), size));
-  const InRunDirectory inRunDirectory;
   const RunResult first = runOnce(sections);
 
   // The password (field 10, bytes 58 to 69 of the record) must not reach
@@ -492,6 +393,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 sameConsole(first.console, second.console) && first.log == second.log,
             "the password never leaves the door");
   }
-  ::unlink(kLogName);
   return 0;
 }

@@ -58,7 +58,7 @@ class DoorConfigFailureTest : public DoorTest, public ::testing::WithParamInterf
 TEST_P(DoorConfigFailureTest, FailsUnderPrepareRunLabel) {
   const FailureCase& c = GetParam();
   writeFile("DOOR.CFG", c.config);
-  if (!c.writeRecord) std::filesystem::remove("PCBOARD.SYS");
+  if (!c.writeRecord) removeFile("PCBOARD.SYS");
   EXPECT_EQ(runDoor(), exit_status::kErrorLogged);
   EXPECT_EQ(state().errorNumber, c.error);
   EXPECT_EQ(state().errorLabel, label::kPrepareRun);
@@ -89,8 +89,7 @@ TEST_F(DoorConfigTest, MissingConfigurationIsReportedAndLogged) {
 }
 
 TEST_F(DoorConfigTest, UnreadableConfigurationIsPermissionDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  std::filesystem::permissions("DOOR.CFG", std::filesystem::perms::none);
+  sim.files.at("DOOR.CFG").accessible = false;
   runDoor();
   EXPECT_EQ(state().errorNumber, error::kPermissionDenied);
   EXPECT_EQ(sim.console.texts.front().text, "Permission denied");

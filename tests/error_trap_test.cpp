@@ -116,11 +116,11 @@ TEST_F(ErrorTrapTest, DeviceThatCannotBeOpenedIsLoggedWithItsNumber) {
 
 TEST_F(ErrorTrapTest, LogKeepsEarlierLinesAndAddsOnePerFailedRun) {
   writeFile("VOSKELT.ERR", "an old line without its end");
-  std::filesystem::remove("DOOR.CFG");
+  removeFile("DOOR.CFG");
   runDoor();
   runDoor();
   sim.clock.time = "23:59:59";
-  std::filesystem::remove("PCBOARD.DAT");
+  removeFile("PCBOARD.DAT");
   writeFile("DOOR.CFG", "COM1\r\nPCBOARD.SYS\r\nX\r\n");
   runDoor();
   const std::string first = " ERROR  53  AT LINE  10040 " + kLogTail;
@@ -130,8 +130,8 @@ TEST_F(ErrorTrapTest, LogKeepsEarlierLinesAndAddsOnePerFailedRun) {
 }
 
 TEST_F(ErrorTrapTest, UnwritableLogIsReportedOnceAndTheRunStillEnds) {
-  std::filesystem::create_directory("VOSKELT.ERR");
-  std::filesystem::remove("DOOR.CFG");
+  sim.files.makeDirectory("VOSKELT.ERR");
+  removeFile("DOOR.CFG");
   EXPECT_EQ(runDoor(), exit_status::kErrorLogged);
   EXPECT_EQ(sim.console.screen(),
             "File not found\n"
@@ -147,6 +147,66 @@ TEST_F(ErrorTrapTest, UnwritableLogIsReportedOnceAndTheRunStillEnds) {
     closes += event.kind == SerialEvent::Kind::Close ? 1 : 0;
   }
   EXPECT_EQ(closes, 1);
+}
+
+// The log is appended while the line is still open, so a full disk at the
+// end of a greeting with a failure pending is reported to the caller too.
+TEST_F(ErrorTrapTest, FullDiskAtTheEndIsReportedOnTheStillOpenLine) {
+  writeFile("VOSKELT.ERR", "an older line\r\n");
+  sim.files.spaceLeft = 20;
+  sim.serial.writeResults = std::deque<ErrorNumber>(9, error::kDeviceIo);
+  EXPECT_EQ(runDoor(), exit_status::kErrorLogged);
+  // The first notice repeats the text the last send emptied.
+  EXPECT_EQ(sim.serial.received(), ansi("[1;36;40m") + "seconds) . . . .\r\n" + "\r\n" +
+                                       "Please notify SYSOP: Pgm failure in \r\n" +
+                                       "Error  61 in line  10420\r\n");
+  EXPECT_EQ(readFile("VOSKELT.ERR"), "an older line\r\n");
+  EXPECT_EQ(state().errorNumber, error::kDiskFull);
+  EXPECT_EQ(state().errorLabel, label::kShutDown);
+  ASSERT_FALSE(sim.serial.events.empty());
+  EXPECT_EQ(sim.serial.events.back().kind, SerialEvent::Kind::Close);
+  EXPECT_FALSE(sim.serial.isOpen);
+}
+
+struct ReadFailureCase {
+  const char* name;
+  const char* file;
+  std::size_t failsAt;
+};
+
+void PrintTo(const ReadFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadFailureTest : public DoorTest, public ::testing::WithParamInterface<ReadFailureCase> {};
+
+// A read that fails part-way through a data file (a bad sector, a lost
+// share) ends the set-up like any failure, and the file is closed.
+TEST_P(ReadFailureTest, IsReportedLoggedAndTheFileClosed) {
+  const ReadFailureCase& c = GetParam();
+  sim.files.at(c.file).readFailsAt = c.failsAt;
+  EXPECT_EQ(runDoor(), exit_status::kErrorLogged);
+  // No step had set a text yet, so the first notice is an empty line.
+  EXPECT_EQ(sim.console.screen(),
+            "\nPlease notify SYSOP: Pgm failure in \nError  75 in line  10040\n");
+  EXPECT_EQ(readFile("VOSKELT.ERR"), " ERROR  75  AT LINE  10040 " + kLogTail);
+  ASSERT_EQ(sim.serial.events.size(), 1u);  // the exit sequence's close only
+  EXPECT_EQ(sim.serial.events.front().kind, SerialEvent::Kind::Close);
+  EXPECT_EQ(sim.files.openTextFiles(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadFailureTest,
+    ::testing::Values(ReadFailureCase{"ConfigAfterItsFirstItem", "DOOR.CFG", 6},
+                      ReadFailureCase{"CallerRecordMidRecord", "PCBOARD.SYS", 64},
+                      ReadFailureCase{"CallerRecordAtItsFirstByte", "PCBOARD.SYS", 0},
+                      ReadFailureCase{"HostConfigMidFile", "PCBOARD.DAT", 300}),
+    [](const ::testing::TestParamInfo<ReadFailureCase>& info) { return info.param.name; });
+
+TEST_F(DoorTest, ReadFailureAfterLine45OfTheHostConfigIsNeverReached) {
+  const std::string text = hostConfigText();
+  sim.files.at("PCBOARD.DAT").readFailsAt = text.find("line 46");
+  EXPECT_EQ(runDoor(), exit_status::kNormal);
+  EXPECT_EQ(state().openingRate, "38400");
+  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
 }
 
 TEST_F(ErrorTrapTest, FailedCloseIsReportedLocallyLoggedAndEndsOnce) {
@@ -165,7 +225,7 @@ TEST_F(ErrorTrapTest, FailedCloseIsReportedLocallyLoggedAndEndsOnce) {
 }
 
 TEST_F(ErrorTrapTest, PasswordNeverLeavesTheDoor) {
-  std::filesystem::remove("PCBOARD.DAT");
+  removeFile("PCBOARD.DAT");
   runDoor();
   sim.serial.writeResults = std::deque<ErrorNumber>(10, error::kDeviceIo);
   writeFile("PCBOARD.DAT", hostConfigText());

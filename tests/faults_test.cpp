@@ -195,7 +195,7 @@ std::string junk(std::size_t size, unsigned seed) {
   return bytes;
 }
 
-class FaultsTest : public DoorTest {};
+class FaultsTest : public HostDirectoryTest {};
 
 // The peak memory of a run that reads next to nothing (its configuration
 // file is missing), to compare the others with.

@@ -93,7 +93,7 @@ class LocalRunTest : public DoorTest {
     fields[1] = " 0";  // no local echo asked for: a local run shows it all the same
     fields[6] = "LOCA";
     writeFile("PCBOARD.SYS", callerRecordBytes(fields));
-    std::filesystem::remove("PCBOARD.DAT");
+    removeFile("PCBOARD.DAT");
   }
 };
 
@@ -180,7 +180,7 @@ TEST_F(DoorTest, OutOfSyncHostConfigShowsFiveNoticesAndLogs255) {
 }
 
 TEST_F(DoorTest, MissingHostConfigIsFileNotFound) {
-  std::filesystem::remove("PCBOARD.DAT");
+  removeFile("PCBOARD.DAT");
   EXPECT_EQ(runDoor(), exit_status::kErrorLogged);
   EXPECT_EQ(state().errorNumber, error::kFileNotFound);
   EXPECT_EQ(state().errorLabel, label::kPrepareRun);

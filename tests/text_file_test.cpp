@@ -1,32 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/buffered_text_file.h"
-#include "support/door_fixture.h"
+#include "support/simulated_platform.h"
 
-namespace voskelt::test {
+namespace voskelt {
 namespace {
 
-// Hands the text out a few bytes per fill, so line ends and items fall
-// across buffer refills.
-class StringTextFile : public BufferedTextFile {
- public:
-  StringTextFile(std::string text, std::size_t chunk) : text_(std::move(text)), chunk_(chunk) {}
-
- protected:
-  ErrorNumber fill(char* buffer, std::size_t capacity, std::size_t& got) override {
-    got = std::min({capacity, chunk_, text_.size() - offset_});
-    text_.copy(buffer, got, offset_);
-    offset_ += got;
-    return error::kNone;
+// A text handed out a few bytes per read, so that line ends and items fall
+// across the reader's refills.
+struct ChunkedText {
+  ChunkedText(const std::string& text, std::size_t chunk) {
+    files.write("TEXT", text).readChunk = chunk;
+    EXPECT_EQ(files.openText("TEXT", file), error::kNone);
   }
-
- private:
-  std::string text_;
-  std::size_t chunk_;
-  std::size_t offset_ = 0;
+  sim::SimulatedFiles files;
+  std::unique_ptr<TextFile> file;
 };
 
 enum class Read { Item, Line };
@@ -45,7 +37,8 @@ class TextFileReadTest : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(TextFileReadTest, ReadsItemsAndLines) {
   const ReadCase& c = GetParam();
   for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{4096}}) {
-    StringTextFile file(c.text, chunk);
+    ChunkedText text(c.text, chunk);
+    TextFile& file = *text.file;
     std::vector<std::string> got;
     for (const Read read : c.reads) {
       std::string value;
@@ -104,51 +97,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextFileLimitTest, OverLongLineOrItemFails) {
   const std::string longText(BufferedTextFile::kMaxTextLength + 1, 'x');
   std::string value;
-  StringTextFile lines(longText + "\r\n", 4096);
-  EXPECT_EQ(lines.readLine(value), error::kLineTooLong);
-  StringTextFile items(longText, 4096);
-  EXPECT_EQ(items.readItem(value), error::kLineTooLong);
+  ChunkedText lines(longText + "\r\n", 4096);
+  EXPECT_EQ(lines.file->readLine(value), error::kLineTooLong);
+  ChunkedText items(longText, 4096);
+  EXPECT_EQ(items.file->readItem(value), error::kLineTooLong);
   // Blanks before an item count too: they cannot make a read endless.
-  StringTextFile blanks(std::string(BufferedTextFile::kMaxTextLength + 1, ' ') + "x", 4096);
-  EXPECT_EQ(blanks.readItem(value), error::kLineTooLong);
+  ChunkedText blanks(std::string(BufferedTextFile::kMaxTextLength + 1, ' ') + "x", 4096);
+  EXPECT_EQ(blanks.file->readItem(value), error::kLineTooLong);
 
   const std::string longest(BufferedTextFile::kMaxTextLength, 'y');
-  StringTextFile fits(longest + "\n", 7);
-  ASSERT_EQ(fits.readLine(value), error::kNone);
+  ChunkedText fits(longest + "\n", 7);
+  ASSERT_EQ(fits.file->readLine(value), error::kNone);
   EXPECT_EQ(value, longest);
 }
 
-class LinuxFileSystemTest : public DoorTest {};
-
-TEST_F(LinuxFileSystemTest, RecordReadsFirst128BytesAndPadsShortFilesWithBlanks) {
-  std::string twoRecords(128, 'a');
-  twoRecords += std::string(128, 'b');
-  writeFile("TWO.SYS", twoRecords);
-  Record record{};
-  ASSERT_EQ(sim.files.readFirstRecord("TWO.SYS", record), error::kNone);
-  EXPECT_EQ(std::string(record.data(), record.size()), std::string(128, 'a'));
-
-  writeFile("SHORT.SYS", "-1");
-  ASSERT_EQ(sim.files.readFirstRecord("SHORT.SYS", record), error::kNone);
-  EXPECT_EQ(std::string(record.data(), record.size()), "-1" + std::string(126, ' '));
-}
-
-TEST_F(LinuxFileSystemTest, OpenFailuresCarryTheirNumbers) {
-  std::unique_ptr<TextFile> file;
-  Record record{};
-  EXPECT_EQ(sim.files.openText("MISSING.CFG", file), error::kFileNotFound);
-  EXPECT_EQ(sim.files.openText("", file), error::kBadFileName);
-  EXPECT_EQ(sim.files.openText(std::string("A\0B", 3), file), error::kBadFileName);
-  EXPECT_EQ(sim.files.readFirstRecord("", record), error::kBadFileName);
-  EXPECT_EQ(sim.files.readFirstRecord("NO/SUCH.SYS", record), error::kFileNotFound);
-  EXPECT_EQ(file, nullptr);
-}
-
-TEST_F(LinuxFileSystemTest, AppendCreatesThenAddsAtTheEnd) {
-  ASSERT_EQ(sim.files.appendLine("LOG", "one\r\n"), error::kNone);
-  ASSERT_EQ(sim.files.appendLine("LOG", "two\r\n"), error::kNone);
-  EXPECT_EQ(readFile("LOG"), "one\r\ntwo\r\n");
-}
-
 }  // namespace
-}  // namespace voskelt::test
+}  // namespace voskelt

@@ -1,9 +1,7 @@
 #include "support/door_fixture.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -72,41 +70,62 @@ std::string greetingConsole(const std::string& firstName, const std::string& doo
 }
 
 void DoorTest::SetUp() {
-  previousDirectory_ = std::filesystem::current_path();
-  std::string pattern = (std::filesystem::temp_directory_path() / "voskelt-test-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  directory_ = pattern;
-  std::filesystem::current_path(directory_);
   writeFile("DOOR.CFG", "COM1\r\nPCBOARD.SYS\r\nCHESS\r\n");
   writeFile("PCBOARD.SYS", callerRecordBytes(remoteAnsiCaller()));
   writeFile("PCBOARD.DAT", hostConfigText());
 }
 
-void DoorTest::TearDown() {
+void DoorTest::writeFile(const std::string& name, const std::string& bytes) {
+  sim.files.write(name, bytes);
+}
+
+std::string DoorTest::readFile(const std::string& name) const {
+  const sim::SimulatedFile* file = sim.files.find(name);
+  return file == nullptr ? std::string() : file->bytes;
+}
+
+bool DoorTest::fileExists(const std::string& name) const { return sim.files.find(name) != nullptr; }
+
+void DoorTest::removeFile(const std::string& name) { sim.files.remove(name); }
+
+int DoorTest::runDoor(const std::string& commandText) {
+  Door door({sim.serial, sim.modem, sim.console, sim.environment, sim.clock, files()});
+  const int status = door.run(commandText);
+  finalState_.emplace(door.state());
+  return status;
+}
+
+void HostDirectoryTest::SetUp() {
+  previousDirectory_ = std::filesystem::current_path();
+  std::string pattern = (std::filesystem::temp_directory_path() / "voskelt-test-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  directory_ = pattern;
+  std::filesystem::current_path(directory_);
+  DoorTest::SetUp();
+}
+
+void HostDirectoryTest::TearDown() {
   std::filesystem::current_path(previousDirectory_);
   std::filesystem::remove_all(directory_);
 }
 
-void DoorTest::writeFile(const std::string& name, const std::string& bytes) {
+void HostDirectoryTest::writeFile(const std::string& name, const std::string& bytes) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   out << bytes;
   ASSERT_TRUE(out.good()) << name;
 }
 
-std::string DoorTest::readFile(const std::string& name) {
+std::string HostDirectoryTest::readFile(const std::string& name) const {
   std::ifstream in(name, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
 }
 
-bool DoorTest::fileExists(const std::string& name) { return std::filesystem::exists(name); }
-
-int DoorTest::runDoor(const std::string& commandText) {
-  Door door(sim.platform());
-  const int status = door.run(commandText);
-  finalState_.emplace(door.state());
-  return status;
+bool HostDirectoryTest::fileExists(const std::string& name) const {
+  return std::filesystem::exists(name);
 }
+
+void HostDirectoryTest::removeFile(const std::string& name) { std::filesystem::remove(name); }
 
 }  // namespace voskelt::test

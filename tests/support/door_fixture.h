@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/linux/files.h"
 #include "state/door.h"
 #include "support/simulated_platform.h"
 
@@ -25,18 +26,20 @@ std::string hostConfigText(const std::string& portLine = "COM1",
                            const std::string& openingRate = "38400",
                            const std::string& firstLine = "*** PCBoard Version 14.5 ***");
 
-// Each test runs in a fresh temporary directory holding the host files of a
-// typical remote run: DOOR.CFG names COM1 and PCBOARD.SYS.
+// Each test starts with the host files of a typical remote run, in memory:
+// DOOR.CFG names COM1 and PCBOARD.SYS.
 class DoorTest : public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
-  static void writeFile(const std::string& name, const std::string& bytes);
-  static std::string readFile(const std::string& name);
-  static bool fileExists(const std::string& name);
+  virtual void writeFile(const std::string& name, const std::string& bytes);
+  // The file's bytes; empty when there is none.
+  [[nodiscard]] virtual std::string readFile(const std::string& name) const;
+  [[nodiscard]] virtual bool fileExists(const std::string& name) const;
+  virtual void removeFile(const std::string& name);
 
-  // Runs the door once on the simulated platform; returns the exit status.
+  // Runs the door once on the simulated line, modem, console, environment
+  // and clock, with the fixture's files; returns the exit status.
   int runDoor(const std::string& commandText = "DOOR.CFG/CHESS");
 
   // The state record as the last run left it.
@@ -45,9 +48,31 @@ class DoorTest : public ::testing::Test {
   sim::SimulatedPlatform sim;
 
  private:
+  // The file service of the runs.
+  virtual FileSystem& files() { return sim.files; }
+
+  std::optional<DoorState> finalState_;
+};
+
+// The same host files as real files, in a fresh directory that the test
+// works in: for runs of the built program, and in-process runs on the
+// Linux file service.
+class HostDirectoryTest : public DoorTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  void writeFile(const std::string& name, const std::string& bytes) override;
+  [[nodiscard]] std::string readFile(const std::string& name) const override;
+  [[nodiscard]] bool fileExists(const std::string& name) const override;
+  void removeFile(const std::string& name) override;
+
+ private:
+  FileSystem& files() override { return files_; }
+
+  LinuxFileSystem files_;
   std::filesystem::path previousDirectory_;
   std::filesystem::path directory_;
-  std::optional<DoorState> finalState_;
 };
 
 inline constexpr char kEsc = 27;

@@ -1,5 +1,9 @@
 #include "support/simulated_platform.h"
 
+#include <algorithm>
+
+#include "platform/buffered_text_file.h"
+
 namespace voskelt::sim {
 
 std::string SimulatedSerial::received() const {
@@ -105,6 +109,114 @@ void SimulatedConsole::setUpMode(int mode) {
 std::string SimulatedEnvironment::environmentEntry(int index) {
   if (index < 1 || static_cast<std::size_t>(index) > entries.size()) return {};
   return entries[static_cast<std::size_t>(index) - 1];
+}
+
+namespace {
+
+bool isUsablePath(const std::string& path) {
+  return !path.empty() && path.find('\0') == std::string::npos;
+}
+
+// Hands out the bytes a file held when it was opened, as much as a read
+// asks for unless the file says less, and fails once a read reaches the
+// file's failing offset.
+class SimulatedTextFile : public BufferedTextFile {
+ public:
+  SimulatedTextFile(const SimulatedFile& file, int& openCount)
+      : bytes_(file.bytes),
+        failsAt_(file.readFailsAt),
+        error_(file.readError),
+        chunk_(file.readChunk),
+        openCount_(openCount) {
+    ++openCount_;
+  }
+  SimulatedTextFile(const SimulatedTextFile&) = delete;
+  SimulatedTextFile& operator=(const SimulatedTextFile&) = delete;
+  ~SimulatedTextFile() override { --openCount_; }
+
+ protected:
+  ErrorNumber fill(char* buffer, std::size_t capacity, std::size_t& got) override {
+    if (offset_ >= failsAt_) return error_;
+    const std::size_t end =
+        std::min({bytes_.size(), failsAt_, offset_ + std::min(capacity, chunk_)});
+    got = end - std::min(offset_, end);
+    bytes_.copy(buffer, got, offset_);
+    offset_ += got;
+    return error::kNone;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t failsAt_;
+  ErrorNumber error_;
+  std::size_t chunk_;
+  int& openCount_;
+  std::size_t offset_ = 0;
+};
+
+}  // namespace
+
+SimulatedFile& SimulatedFiles::write(const std::string& path, std::string bytes) {
+  SimulatedFile& file = entries_[path];
+  file = SimulatedFile{};
+  file.bytes = std::move(bytes);
+  return file;
+}
+
+void SimulatedFiles::makeDirectory(const std::string& path) {
+  entries_[path] = SimulatedFile{};
+  entries_[path].isDirectory = true;
+}
+
+void SimulatedFiles::remove(const std::string& path) { entries_.erase(path); }
+
+const SimulatedFile* SimulatedFiles::find(const std::string& path) const {
+  const auto entry = entries_.find(path);
+  return entry == entries_.end() ? nullptr : &entry->second;
+}
+
+ErrorNumber SimulatedFiles::openForReading(const std::string& path,
+                                           const SimulatedFile*& file) const {
+  if (!isUsablePath(path)) return error::kBadFileName;
+  file = find(path);
+  if (file == nullptr) return error::kFileNotFound;
+  if (file->isDirectory) return error::kPathAccess;
+  if (!file->accessible) return error::kPermissionDenied;
+  return error::kNone;
+}
+
+ErrorNumber SimulatedFiles::openText(const std::string& path, std::unique_ptr<TextFile>& file) {
+  const SimulatedFile* entry = nullptr;
+  if (const ErrorNumber failed = openForReading(path, entry)) return failed;
+  file = std::make_unique<SimulatedTextFile>(*entry, openTextFiles_);
+  return error::kNone;
+}
+
+ErrorNumber SimulatedFiles::readFirstRecord(const std::string& path, Record& record) {
+  const SimulatedFile* entry = nullptr;
+  if (const ErrorNumber failed = openForReading(path, entry)) return failed;
+  // A short file reads as if the missing bytes were blanks; its end is read
+  // too, so a failure at that offset counts.
+  record.fill(' ');
+  const std::size_t failsAt = entry->readFailsAt;
+  entry->bytes.copy(record.data(), std::min({entry->bytes.size(), record.size(), failsAt}));
+  const bool fails = failsAt < record.size() && failsAt <= entry->bytes.size();
+  return fails ? entry->readError : error::kNone;
+}
+
+ErrorNumber SimulatedFiles::appendLine(const std::string& path, std::string_view line) {
+  if (!isUsablePath(path)) return error::kBadFileName;
+  if (const std::size_t slash = path.rfind('/'); slash != std::string::npos) {
+    const SimulatedFile* parent = find(path.substr(0, slash));
+    if (parent == nullptr || !parent->isDirectory) return error::kFileNotFound;
+  }
+  SimulatedFile& file = entries_[path];
+  if (file.isDirectory) return error::kPathAccess;
+  if (!file.accessible) return error::kPermissionDenied;
+  if (line.size() > spaceLeft) return error::kDiskFull;
+  file.bytes.append(line);
+  spaceLeft -= line.size();
+  return error::kNone;
 }
 
 }  // namespace voskelt::sim

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/environment.h"
-#include "platform/linux/files.h"
+#include "platform/files.h"
 #include "platform/local_console.h"
 #include "platform/modem_registers.h"
 #include "platform/platform.h"
@@ -106,7 +108,53 @@ class FixedClock : public Clock {
   std::string timeText() override { return time; }
 };
 
-// Files are real files: tests run in a temporary directory of their own.
+struct SimulatedFile {
+  static constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
+
+  std::string bytes;
+  bool isDirectory = false;
+  bool accessible = true;  // false: opens fail as permission denied
+  // A read that reaches this offset fails with readError, as a bad sector
+  // or a lost network share fails a read part-way through a file.
+  std::size_t readFailsAt = kNever;
+  ErrorNumber readError = error::kPathAccess;
+  // The most bytes one read hands out, so that line ends and items fall
+  // across the reader's refills.
+  std::size_t readChunk = kNever;
+};
+
+// Files in memory, keyed by the path exactly as the door names it, with the
+// numbers the Linux file service gives for the same cases: an empty path is
+// a bad file name, a missing one not found, a directory a path access
+// error. The current directory is always there.
+class SimulatedFiles : public FileSystem {
+ public:
+  // What the disk still takes. An append beyond it fails as a full disk
+  // does and leaves the file as it was: a line goes in whole or not at all.
+  std::size_t spaceLeft = SimulatedFile::kNever;
+
+  // Creates or replaces a plain file.
+  SimulatedFile& write(const std::string& path, std::string bytes);
+  void makeDirectory(const std::string& path);
+  void remove(const std::string& path);
+  // The entry at `path`; null when there is none.
+  [[nodiscard]] const SimulatedFile* find(const std::string& path) const;
+  SimulatedFile& at(const std::string& path) { return entries_.at(path); }
+  // Text files opened and not yet closed.
+  [[nodiscard]] int openTextFiles() const { return openTextFiles_; }
+
+  ErrorNumber openText(const std::string& path, std::unique_ptr<TextFile>& file) override;
+  ErrorNumber readFirstRecord(const std::string& path, Record& record) override;
+  ErrorNumber appendLine(const std::string& path, std::string_view line) override;
+
+ private:
+  // The plain file at `path` for reading, or why it cannot be opened.
+  ErrorNumber openForReading(const std::string& path, const SimulatedFile*& file) const;
+
+  std::map<std::string, SimulatedFile> entries_;
+  int openTextFiles_ = 0;
+};
+
 class SimulatedPlatform {
  public:
   SimulatedSerial serial;
@@ -114,7 +162,7 @@ class SimulatedPlatform {
   SimulatedConsole console;
   SimulatedEnvironment environment;
   FixedClock clock;
-  LinuxFileSystem files;
+  SimulatedFiles files;
 
   Platform platform() { return {serial, modem, console, environment, clock, files}; }
 };

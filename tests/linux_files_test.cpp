@@ -1,0 +1,228 @@
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "platform/linux/files.h"
+
+namespace voskelt {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The Linux file service on real files, in a directory of the test's own
+// named by absolute paths.
+class LinuxFilesTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "voskelt-files-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override {
+    // A test may leave a directory that nobody may write to.
+    for (const auto& entry : fs::recursive_directory_iterator(directory_)) {
+      if (!entry.is_symlink() && entry.is_directory()) {
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+      }
+    }
+    fs::remove_all(directory_);
+  }
+
+  [[nodiscard]] std::string path(const std::string& name) const {
+    return (directory_ / name).string();
+  }
+  void put(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(path(name), std::ios::binary | std::ios::trunc);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << name;
+  }
+  [[nodiscard]] std::string contents(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+  // The numbers that opening `target` for reading as text, reading its
+  // first record and appending to it give.
+  std::array<ErrorNumber, 3> tryAll(const std::string& target) {
+    std::unique_ptr<TextFile> file;
+    Record record{};
+    const std::array<ErrorNumber, 3> results = {files.openText(target, file),
+                                                files.readFirstRecord(target, record),
+                                                files.appendLine(target, "line\r\n")};
+    EXPECT_EQ(file == nullptr, results[0] != error::kNone) << target;
+    return results;
+  }
+
+  LinuxFileSystem files;
+
+ protected:
+  fs::path directory_;
+};
+
+TEST_F(LinuxFilesTest, RecordReadsFirst128BytesAndPadsShortFilesWithBlanks) {
+  std::string twoRecords(128, 'a');
+  twoRecords += std::string(128, 'b');
+  put("TWO.SYS", twoRecords);
+  Record record{};
+  ASSERT_EQ(files.readFirstRecord(path("TWO.SYS"), record), error::kNone);
+  EXPECT_EQ(std::string(record.data(), record.size()), std::string(128, 'a'));
+
+  put("SHORT.SYS", "-1");
+  ASSERT_EQ(files.readFirstRecord(path("SHORT.SYS"), record), error::kNone);
+  EXPECT_EQ(std::string(record.data(), record.size()), "-1" + std::string(126, ' '));
+}
+
+// Lines longer than one read of the reader's buffer, and the file's end.
+TEST_F(LinuxFilesTest, TextFileIsReadToItsEndAcrossManyReads) {
+  std::string text;
+  for (int line = 0; line < 20; ++line)
+    text += std::string(3000, static_cast<char>('a' + line)) + "\r\n";
+  put("BIG.DAT", text);
+  std::unique_ptr<TextFile> file;
+  ASSERT_EQ(files.openText(path("BIG.DAT"), file), error::kNone);
+  std::string line;
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(file->readLine(line), error::kNone) << "line " << i;
+    EXPECT_EQ(line, std::string(3000, static_cast<char>('a' + i)));
+  }
+  EXPECT_EQ(file->readLine(line), error::kReadPastEnd);
+}
+
+TEST_F(LinuxFilesTest, AppendCreatesThenAddsAtTheEnd) {
+  ASSERT_EQ(files.appendLine(path("LOG"), "one\r\n"), error::kNone);
+  ASSERT_EQ(files.appendLine(path("LOG"), "two\r\n"), error::kNone);
+  EXPECT_EQ(contents("LOG"), "one\r\ntwo\r\n");
+}
+
+struct OpenFailureCase {
+  const char* name;
+  std::function<std::string(const LinuxFilesTest&)> target;
+  std::function<void(const LinuxFilesTest&)> arrange;
+  std::array<ErrorNumber, 3> expected;  // open as text, first record, append
+};
+
+void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class LinuxFileFailureTest : public LinuxFilesTest,
+                             public ::testing::WithParamInterface<OpenFailureCase> {};
+
+TEST_P(LinuxFileFailureTest, EachOperationGivesTheDoorsNumber) {
+  const OpenFailureCase& c = GetParam();
+  if (c.arrange) c.arrange(*this);
+  EXPECT_EQ(tryAll(c.target(*this)), c.expected);
+}
+
+using T = LinuxFilesTest;
+constexpr ErrorNumber k53 = error::kFileNotFound;
+constexpr ErrorNumber k64 = error::kBadFileName;
+constexpr ErrorNumber k75 = error::kPathAccess;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinuxFileFailureTest,
+    ::testing::Values(
+        OpenFailureCase{"InAMissingDirectory",
+                        [](const T& t) { return t.path("NO/SUCH.SYS"); },
+                        nullptr,
+                        {k53, k53, k53}},
+        OpenFailureCase{"UnderAPlainFile",
+                        [](const T& t) { return t.path("PLAIN/X"); },
+                        [](const T& t) { t.put("PLAIN", "x"); },
+                        {k53, k53, k53}},
+        OpenFailureCase{"Empty", [](const T&) { return std::string(); }, nullptr, {k64, k64, k64}},
+        OpenFailureCase{"HoldsANulByte",
+                        [](const T& t) { return t.path(std::string("A\0B", 3)); },
+                        nullptr,
+                        {k64, k64, k64}},
+        OpenFailureCase{"NameTooLong",
+                        [](const T& t) { return t.path(std::string(300, 'N')); },
+                        nullptr,
+                        {k64, k64, k64}},
+        OpenFailureCase{"SymbolicLinkLoop",
+                        [](const T& t) { return t.path("LOOP"); },
+                        [](const T& t) { fs::create_symlink(t.path("LOOP"), t.path("LOOP")); },
+                        {k64, k64, k64}},
+        OpenFailureCase{"Directory",
+                        [](const T& t) { return t.path("DIR"); },
+                        [](const T& t) { fs::create_directory(t.path("DIR")); },
+                        {k75, k75, k75}},
+        // Not a plain file, so never opened for reading; full when written.
+        OpenFailureCase{"FullDevice",
+                        [](const T&) { return std::string("/dev/full"); },
+                        nullptr,
+                        {k75, k75, error::kDiskFull}}),
+    [](const ::testing::TestParamInfo<OpenFailureCase>& info) { return info.param.name; });
+
+// Runs `check` as a user who owns none of the test's files: root itself
+// reads and writes them all, so as root it runs in a child that has
+// dropped to the user "nobody". Gives false when no such user can be had.
+bool asUnprivilegedUser(const std::function<bool()>& check, bool& passed) {
+  if (::geteuid() != 0) {
+    passed = check();
+    return true;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    constexpr gid_t kNobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+      ::_exit(2);
+    }
+    ::_exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) == 2) {
+    return false;
+  }
+  passed = WEXITSTATUS(status) == 0;
+  return true;
+}
+
+TEST_F(LinuxFilesTest, RefusedAccessIsPermissionDenied) {
+  put("SECRET.CFG", "COM1\r\n");
+  put("LOCKED.ERR", "old\r\n");
+  fs::create_directory(path("READONLY"));
+  fs::permissions(path("SECRET.CFG"), fs::perms::none);
+  fs::permissions(path("LOCKED.ERR"), fs::perms::owner_read | fs::perms::others_read);
+  fs::permissions(directory_, fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(path("READONLY"), fs::perms::owner_read | fs::perms::owner_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+  bool passed = false;
+  const bool ran = asUnprivilegedUser(
+      [this] {
+        std::unique_ptr<TextFile> file;
+        Record record{};
+        return files.openText(path("SECRET.CFG"), file) == error::kPermissionDenied &&
+               files.readFirstRecord(path("SECRET.CFG"), record) == error::kPermissionDenied &&
+               files.appendLine(path("LOCKED.ERR"), "x\r\n") == error::kPermissionDenied &&
+               files.appendLine(path("READONLY/NEW.ERR"), "x\r\n") == error::kPermissionDenied;
+      },
+      passed);
+  if (!ran) GTEST_SKIP() << "cannot drop to an unprivileged user";
+  EXPECT_TRUE(passed) << "reading a file without read permission, appending to one without write "
+                         "permission and creating one in a read-only directory each give 70";
+  EXPECT_EQ(contents("LOCKED.ERR"), "old\r\n");
+}
+
+// What the suite cannot bring about on this machine: a read-only mount, a
+// quota, a refusal that is no permission check.
+TEST(FileErrorNumberTest, ErrnosTheSuiteCannotCauseKeepTheirNumbers) {
+  EXPECT_EQ(fileErrorNumber(EROFS), error::kPermissionDenied);
+  EXPECT_EQ(fileErrorNumber(EPERM), error::kPermissionDenied);
+  EXPECT_EQ(fileErrorNumber(EDQUOT), error::kDiskFull);
+  EXPECT_EQ(fileErrorNumber(EIO), error::kPathAccess);
+}
+
+}  // namespace
+}  // namespace voskelt
