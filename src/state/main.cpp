@@ -1,6 +1,5 @@
 #include <unistd.h>
 
-#include <csignal>
 #include <string>
 
 #include "platform/linux/clock.h"
@@ -8,15 +7,13 @@
 #include "platform/linux/files.h"
 #include "platform/linux/local_console.h"
 #include "platform/linux/modem_registers.h"
+#include "platform/linux/process_guard.h"
 #include "platform/linux/serial_channel.h"
 #include "state/door.h"
 #include "state/program_info.h"
 
 int main(int argc, char** argv) {
-  // A hang-up or a closed reader must end the run through the exit
-  // sequence and its log, not kill the door.
-  std::signal(SIGHUP, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
+  voskelt::guardProcess();
 
   std::string commandText;
   for (int i = 1; i < argc; ++i) {
