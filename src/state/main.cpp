@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   voskelt::LinuxModemRegisters modem;
   voskelt::LinuxLocalConsole console(STDOUT_FILENO,
                                      voskelt::LinuxLocalConsole::optionsForStandardOutput());
+  console.giveWayTo(serial);
   voskelt::LinuxEnvironment environment;
   voskelt::LinuxClock clock;
   voskelt::LinuxFileSystem files;

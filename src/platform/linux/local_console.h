@@ -1,14 +1,19 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/linux/serial_channel.h"
 #include "platform/local_console.h"
 
 namespace voskelt {
 
 // The local screen on a file descriptor (standard output in the program).
 // Colours go out as ANSI SGR only when asked for; output is buffered and
-// written at line ends and when the console is destroyed.
+// written at line ends and when the console is destroyed. A console that
+// takes nothing for about two seconds is given up for the rest of the run,
+// so that it cannot hold the door or the caller's line.
 class LinuxLocalConsole : public LocalConsole {
  public:
   struct Options {
@@ -25,6 +30,11 @@ class LinuxLocalConsole : public LocalConsole {
   // LC_ALL, LC_CTYPE or LANG (the first one set) has that codeset.
   static Options optionsForStandardOutput();
 
+  // A host may hand the door the caller's line as its console: while `line`
+  // is open on the console's own device, the caller would see everything
+  // twice, so the console shows nothing.
+  void giveWayTo(const LinuxSerialChannel& line) { line_ = &line; }
+
   void print(std::string_view text) override;
   void printLine(std::string_view text) override;
   void setColor(int foreground, int background) override;
@@ -33,11 +43,18 @@ class LinuxLocalConsole : public LocalConsole {
 
  private:
   void flush();
+  [[nodiscard]] bool isTheOpenLine();
+  // False when the console has taken nothing for about two seconds.
+  [[nodiscard]] bool writeWithinLimit(std::string_view bytes) const;
 
   int fd_;
   Options options_;
   std::string pending_;
+  bool colorPending_ = false;
   bool colorShown_ = false;
+  bool stalled_ = false;
+  const LinuxSerialChannel* line_ = nullptr;
+  std::optional<bool> onLineDevice_;
 };
 
 }  // namespace voskelt

@@ -1,6 +1,7 @@
 #include "platform/linux/serial_channel.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -176,6 +177,15 @@ ErrorNumber LinuxSerialChannel::drain() const {
     }
     std::this_thread::sleep_for(kDrainPollInterval);
   }
+}
+
+// Two nodes of one device (a pseudo-terminal's slave opened twice, a tty under
+// another name) share its device number.
+bool LinuxSerialChannel::isOpenOn(int fd) const {
+  struct stat line {};
+  struct stat other {};
+  return fd_ >= 0 && ::fstat(fd_, &line) == 0 && ::fstat(fd, &other) == 0 &&
+         S_ISCHR(line.st_mode) && S_ISCHR(other.st_mode) && line.st_rdev == other.st_rdev;
 }
 
 std::chrono::milliseconds LinuxSerialChannel::transferBudget(std::size_t bytes) const {

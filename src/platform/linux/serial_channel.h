@@ -23,6 +23,10 @@ class LinuxSerialChannel : public SerialChannel {
   [[nodiscard]] ErrorNumber writeLine(std::string_view text) override;
   [[nodiscard]] ErrorNumber close() override;
 
+  [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
+  // Whether the line is open on the device that `fd` refers to.
+  [[nodiscard]] bool isOpenOn(int fd) const;
+
  private:
   [[nodiscard]] ErrorNumber configure(std::uint32_t bitsPerSecond) const;
   [[nodiscard]] ErrorNumber drain() const;
