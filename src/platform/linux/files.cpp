@@ -1,11 +1,15 @@
 #include "platform/linux/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <optional>
+#include <thread>
 
 #include "platform/buffered_text_file.h"
 
@@ -25,6 +29,7 @@ ErrorNumber fileErrorNumber(int errnoValue) {
       return error::kBadFileName;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // a file-size limit
       return error::kDiskFull;
     default:
       return error::kPathAccess;
@@ -109,6 +114,23 @@ class LinuxTextFile : public BufferedTextFile {
   Descriptor descriptor_;
 };
 
+constexpr std::chrono::milliseconds kLockWait{2000};
+constexpr std::chrono::milliseconds kLockPollInterval{1};
+
+// Other nodes' doors wait for the lock, so that no line of theirs comes
+// between the pieces of a line or after a piece that is cut back. A lock
+// held for longer than any append takes is not waited for, nor is one that
+// the file system does not have: the line then goes in unlocked.
+void lockForAppend(int fd) {
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> deadline;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    if (!deadline) deadline = Clock::now() + kLockWait;
+    if (Clock::now() >= *deadline) return;
+    std::this_thread::sleep_for(kLockPollInterval);
+  }
+}
+
 }  // namespace
 
 ErrorNumber LinuxFileSystem::openText(const std::string& path, std::unique_ptr<TextFile>& file) {
@@ -128,16 +150,29 @@ ErrorNumber LinuxFileSystem::readFirstRecord(const std::string& path, Record& re
   return readFully(descriptor.get(), record.data(), record.size(), got);
 }
 
+void cutBackAppend(int fd, std::size_t written) {
+  const off_t end = ::lseek(fd, 0, SEEK_CUR);
+  struct stat info {};
+  if (end < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != end) return;
+  static_cast<void>(::ftruncate(fd, end - static_cast<off_t>(written)));
+}
+
 ErrorNumber LinuxFileSystem::appendLine(const std::string& path, std::string_view line) {
   if (!isUsablePath(path)) return error::kBadFileName;
   Descriptor descriptor(::open(
       path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644));
   if (descriptor.get() < 0) return fileErrorNumber(errno);
+  lockForAppend(descriptor.get());
   std::size_t written = 0;
   while (written < line.size()) {
     const ssize_t n = ::write(descriptor.get(), line.data() + written, line.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fileErrorNumber(errno);
+    if (n < 0) {
+      const int writeErrno = errno;
+      // A torn line would have the next one glued to it.
+      if (written > 0) cutBackAppend(descriptor.get(), written);
+      return fileErrorNumber(writeErrno);
+    }
     written += static_cast<std::size_t>(n);
   }
   // A late write error of the file system shows only at close.

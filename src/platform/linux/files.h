@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "platform/files.h"
 
 namespace voskelt {
@@ -14,5 +16,10 @@ class LinuxFileSystem : public FileSystem {
 
 // The door's number for a failed file operation's errno.
 ErrorNumber fileErrorNumber(int errnoValue);
+
+// Takes back the last `written` bytes appended through `fd`, unless the file
+// has grown past them since (another node's line): never cut what is not
+// one's own.
+void cutBackAppend(int fd, std::size_t written);
 
 }  // namespace voskelt
