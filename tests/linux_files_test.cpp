@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -104,6 +105,30 @@ TEST_F(LinuxFilesTest, AppendCreatesThenAddsAtTheEnd) {
   ASSERT_EQ(files.appendLine(path("LOG"), "one\r\n"), error::kNone);
   ASSERT_EQ(files.appendLine(path("LOG"), "two\r\n"), error::kNone);
   EXPECT_EQ(contents("LOG"), "one\r\ntwo\r\n");
+}
+
+// The cut after an append cut short, on a file that another node may have
+// appended to since: only the node's own bytes at the very end go.
+TEST_F(LinuxFilesTest, TornAppendIsTakenBackOnlyWhileNothingFollowsIt) {
+  const std::string before = "node 1\r\nnode 2\r\n";
+  const std::string torn = " ERROR  61  AT LI";
+  const std::string theirs = "node 3\r\n";
+  for (const bool anotherFollows : {false, true}) {
+    SCOPED_TRACE(anotherFollows ? "another node's line follows" : "nothing follows");
+    put("LOG", before);
+    const int ours = ::open(path("LOG").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int other = ::open(path("LOG").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(ours, 0);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(::write(ours, torn.data(), torn.size()), static_cast<ssize_t>(torn.size()));
+    if (anotherFollows) {
+      EXPECT_EQ(::write(other, theirs.data(), theirs.size()), static_cast<ssize_t>(theirs.size()));
+    }
+    cutBackAppend(ours, torn.size());
+    ::close(ours);
+    ::close(other);
+    EXPECT_EQ(contents("LOG"), anotherFollows ? before + torn + theirs : before);
+  }
 }
 
 struct OpenFailureCase {

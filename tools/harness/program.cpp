@@ -62,12 +62,16 @@ struct ChildPlan {
   for (const auto& [from, to] : streams) {
     if (from >= 0 && ::dup2(from, to) < 0) fail(plan, 'd');
   }
+  for (const int fd : launch.closed) ::close(fd);
+  for (const auto& [resource, value] : launch.limits) {
+    const rlimit limit{value, value};
+    if (::setrlimit(resource, &limit) != 0) fail(plan, 'l');
+  }
   if (launch.defaultSignals) {
-    if (::sigaction(SIGHUP, &plan.defaultAction, nullptr) != 0 ||
-        ::sigaction(SIGPIPE, &plan.defaultAction, nullptr) != 0 ||
-        ::sigprocmask(SIG_SETMASK, &plan.noSignals, nullptr) != 0) {
-      fail(plan, 's');
+    for (const int number : {SIGHUP, SIGPIPE, SIGQUIT, SIGTTOU, SIGXFSZ}) {
+      if (::sigaction(number, &plan.defaultAction, nullptr) != 0) fail(plan, 's');
     }
+    if (::sigprocmask(SIG_SETMASK, &plan.noSignals, nullptr) != 0) fail(plan, 's');
   }
   if (!launch.workingDirectory.empty() && ::chdir(launch.workingDirectory.c_str()) != 0) {
     fail(plan, 'c');
@@ -81,6 +85,7 @@ Ending endingOf(int waitStatus, const rusage& usage) {
   ending.exited = WIFEXITED(waitStatus);
   ending.exitStatus = ending.exited ? WEXITSTATUS(waitStatus) : -1;
   ending.signal = WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0;
+  ending.coreDumped = WIFSIGNALED(waitStatus) && WCOREDUMP(waitStatus);
   ending.maxResidentKiB = usage.ru_maxrss;
   ending.minorFaults = usage.ru_minflt;
   return ending;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -48,8 +49,13 @@ struct Launch {
   int input = -1;
   int output = -1;
   int errors = -1;
-  // SIGHUP and SIGPIPE at their defaults and no signal blocked, whatever a
-  // test runner left; otherwise the program inherits both.
+  // Descriptors the program starts without, as a careless host leaves them.
+  std::vector<int> closed;
+  // Resource limits (RLIMIT_*), soft and hard, for the program alone.
+  std::vector<std::pair<int, rlim_t>> limits;
+  // SIGHUP, SIGPIPE, SIGQUIT, SIGTTOU and SIGXFSZ at their defaults and no
+  // signal blocked, whatever a test runner left; otherwise the program
+  // inherits them.
   bool defaultSignals = false;
 };
 
@@ -58,6 +64,7 @@ struct Ending {
   bool exited = false;
   int exitStatus = -1;  // when it exited
   int signal = 0;       // when a signal ended it
+  bool coreDumped = false;
   bool timedOut = false;
   long maxResidentKiB = 0;
   long minorFaults = 0;

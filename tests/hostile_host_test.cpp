@@ -1,0 +1,559 @@
+// The built door in what a careless or hostile host hands it: standard
+// descriptors closed, the caller's line as its standard output, a console
+// that takes nothing, a full disk, a file-size limit, a background process
+// group of the line's session, core dumps.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "harness/environment.h"
+#include "harness/program.h"
+#include "harness/pseudo_terminal.h"
+#include "support/door_fixture.h"
+#include "support/log_lines.h"
+
+namespace voskelt::test {
+namespace {
+
+namespace fs = std::filesystem;
+using harness::PseudoTerminal;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// How the door is started.
+struct Surroundings {
+  std::string com1 = harness::missingComPath(1);
+  // The door's standard output; -1 for a pipe that the test reads.
+  int output = -1;
+  // Descriptors the door starts without.
+  std::vector<int> closed;
+  std::vector<std::pair<int, rlim_t>> limits;
+};
+
+struct Ended {
+  harness::Ending ending;
+  std::string output;
+  Clock::duration took{};
+};
+
+void PrintTo(const Ended& ended, std::ostream* os) {
+  if (ended.ending.exited) {
+    *os << "exit " << ended.ending.exitStatus;
+  } else {
+    *os << "signal " << ended.ending.signal;
+  }
+  *os << (ended.ending.timedOut ? " (timed out)" : "") << " after "
+      << std::chrono::duration<double>(ended.took).count() << " s, output [" << ended.output << "]";
+}
+
+bool exitedWith(const Ended& ended, int status) {
+  return ended.ending.exited && !ended.ending.timedOut && ended.ending.exitStatus == status;
+}
+
+// The door started in the current directory, standard input from /dev/null
+// and the signals a test runner may ignore at their defaults.
+class DoorProcess {
+ public:
+  explicit DoorProcess(const Surroundings& surroundings = {}) : input_(harness::openNull()) {
+    harness::Launch launch;
+    launch.program = VOSKELT_DOOR_PATH;
+    launch.arguments = {"DOOR.CFG/CHESS"};
+    launch.environment = harness::programEnvironment({}, 1, surroundings.com1);
+    launch.input = input_.get();
+    launch.output = surroundings.output;
+    if (launch.output < 0) {
+      harness::openPipe(output_);
+      launch.output = output_.writeEnd.get();
+    }
+    launch.closed = surroundings.closed;
+    launch.limits = surroundings.limits;
+    launch.defaultSignals = true;
+    started_ = Clock::now();
+    child_.emplace(launch);
+    output_.writeEnd.reset();
+  }
+
+  [[nodiscard]] pid_t pid() const { return child_->pid(); }
+
+  // Waits for the end, reading the output pipe; a door that outlasts
+  // `limit` is killed.
+  Ended wait(Clock::duration limit = 20s) {
+    Ended ended;
+    std::vector<harness::Source> sources;
+    if (output_.readEnd.get() >= 0) sources.push_back({output_.readEnd.get(), &ended.output});
+    ended.ending = child_->collect(sources, started_ + limit);
+    ended.took = Clock::now() - started_;
+    return ended;
+  }
+
+ private:
+  harness::Fd input_;
+  harness::Pipe output_;
+  Clock::time_point started_;
+  std::optional<harness::Child> child_;
+};
+
+Ended runBuiltDoor(const Surroundings& surroundings = {}, Clock::duration limit = 20s) {
+  DoorProcess door(surroundings);
+  return door.wait(limit);
+}
+
+Surroundings onLine(const PseudoTerminal& line) {
+  Surroundings surroundings;
+  surroundings.com1 = line.slavePath();
+  return surroundings;
+}
+
+// Writes to a non-blocking descriptor until it takes not one byte more.
+void fillUp(int fd) {
+  const std::string block(4096, '.');
+  for (const std::size_t size : {block.size(), std::size_t{1}}) {
+    while (::write(fd, block.data(), size) > 0) {
+    }
+  }
+}
+
+// The three notices of a failure before the line is open.
+std::string notices(const std::string& first, int error, int label) {
+  return first + "\nPlease notify SYSOP: Pgm failure in \nError  " + std::to_string(error) +
+         " in line  " + std::to_string(label) + "\n";
+}
+
+// Lines of other nodes, as many bytes as asked for, each ended by CR LF.
+std::string otherNodesLines(std::size_t bytes) {
+  const std::string line = " ERROR  57  AT LINE  10200  ON 03-14-1991 AT 09:05:30\r\n";
+  std::string lines;
+  while (lines.size() + line.size() <= bytes) lines += line;
+  if (lines.size() < bytes) lines += std::string(bytes - lines.size() - 2, '-') + "\r\n";
+  return lines;
+}
+
+const std::string kFileNotFound = notices("File not found", 53, 10040);
+const std::string kOutOfSync = notices(
+    "Out of Sync in PCBOARD.DAT\nDoor inoperable NOTIFY SYSOP\nDoor inoperable NOTIFY SYSOP", 255,
+    10040);
+
+class HostileHostTest : public HostDirectoryTest {
+ protected:
+  // The caller record of a local login, which shows the greeting on the
+  // console only.
+  void makeLocalLogin() {
+    std::map<int, std::string> fields = remoteAnsiCaller();
+    fields[6] = "LOCA";
+    writeFile("PCBOARD.SYS", callerRecordBytes(fields));
+  }
+};
+
+// Descriptors 0-2 closed --------------------------------------------------------
+
+// Opens of a device (the caller's line) by anyone.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::string& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_GE(::inotify_add_watch(fd_, path.c_str(), IN_OPEN), 0);
+  }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+  ~OpenWatch() { ::close(fd_); }
+
+  // Opens seen since the last call.
+  int opens() const {
+    int count = 0;
+    alignas(inotify_event) std::array<char, 4096> events{};
+    for (ssize_t n = 0; (n = ::read(fd_, events.data(), events.size())) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events.data() + at);
+        count += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return count;
+  }
+
+  // Waits until the device has been opened.
+  bool waitForOpen(std::chrono::milliseconds limit) const {
+    pollfd entry{fd_, POLLIN, 0};
+    return ::poll(&entry, 1, static_cast<int>(limit.count())) == 1 && opens() > 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// Where the door's descriptors lead once it has opened the caller's line;
+// empty when that cannot be read.
+std::map<int, std::string> descriptorsOnceTheLineIsOpen(pid_t pid, const std::string& line,
+                                                        const OpenWatch& watch) {
+  if (!watch.waitForOpen(10s)) return {};
+  const fs::path table = "/proc/" + std::to_string(pid) + "/fd";
+  // The open's event comes just before the descriptor is in the table.
+  const Clock::time_point deadline = Clock::now() + 2s;
+  while (Clock::now() < deadline) {
+    std::map<int, std::string> links;
+    std::error_code failed;
+    for (const fs::directory_entry& entry : fs::directory_iterator(table, failed)) {
+      links[std::stoi(entry.path().filename())] = fs::read_symlink(entry.path(), failed).string();
+    }
+    if (failed) return {};
+    for (const auto& [fd, target] : links) {
+      if (target == line) return links;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  return {};
+}
+
+// A closed standard output is taken by the first file the door opens, and
+// the console's text follows it there. The test holds the line stopped
+// while it looks at the door's descriptors, then lets the greeting through.
+TEST_F(HostileHostTest, ClosedStandardDescriptorsAreOpenOnNullBeforeTheLineIs) {
+  for (const std::vector<int>& closed : {std::vector<int>{1}, std::vector<int>{0, 1, 2}}) {
+    SCOPED_TRACE(::testing::PrintToString(closed));
+    PseudoTerminal line;
+    const int held = line.holdSlave(PseudoTerminal::SlaveMode::AsMade);
+    ASSERT_EQ(::tcflow(held, TCOOFF), 0);
+    Surroundings surroundings = onLine(line);
+    surroundings.closed = closed;
+    const OpenWatch watch(line.slavePath());
+    DoorProcess door(surroundings);
+    const std::map<int, std::string> links =
+        descriptorsOnceTheLineIsOpen(door.pid(), line.slavePath(), watch);
+    ASSERT_EQ(::tcflow(held, TCOON), 0);
+    if (links.empty()) GTEST_SKIP() << "the door's descriptors cannot be read from /proc";
+    for (const int fd : closed) {
+      EXPECT_EQ(links.count(fd) != 0 ? links.at(fd) : "(closed)", "/dev/null")
+          << "descriptor " << fd;
+    }
+    for (const auto& [fd, target] : links) {
+      if (target == line.slavePath()) {
+        EXPECT_GT(fd, STDERR_FILENO);
+      }
+    }
+    const Ended ended = door.wait();
+    EXPECT_TRUE(exitedWith(ended, exit_status::kNormal)) << ::testing::PrintToString(ended);
+    EXPECT_EQ(line.readArrived(), greetingBytes("JOHN", "CHESS"));
+  }
+}
+
+// The console is the caller's line -----------------------------------------------
+
+TEST_F(HostileHostTest, StandardOutputOnTheCallersLineGetsOneCopyOfTheGreeting) {
+  PseudoTerminal line;
+  Surroundings surroundings = onLine(line);
+  surroundings.output = line.holdSlave(PseudoTerminal::SlaveMode::AsMade);
+  const Ended ended = runBuiltDoor(surroundings);
+  EXPECT_TRUE(exitedWith(ended, exit_status::kNormal)) << ::testing::PrintToString(ended);
+  EXPECT_EQ(line.readArrived(), greetingBytes("JOHN", "CHESS"));
+}
+
+TEST_F(HostileHostTest, NoticesBeforeTheLineIsOpenStillReachStandardOutputOnThatLine) {
+  PseudoTerminal line;
+  Surroundings surroundings = onLine(line);
+  // Raw, so that the console's line ends arrive as written.
+  surroundings.output = line.holdSlave(PseudoTerminal::SlaveMode::Raw);
+  writeFile("PCBOARD.DAT", hostConfigText("com1"));
+  const Ended ended = runBuiltDoor(surroundings);
+  EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
+  EXPECT_EQ(line.readArrived(), kOutOfSync);
+}
+
+// A console that takes nothing ---------------------------------------------------
+
+struct StuckConsoleCase {
+  const char* name;
+  bool stoppedTerminal;  // else a full pipe that nobody reads
+  bool localLogin;
+  bool missingConfig;
+  int status;
+};
+
+void PrintTo(const StuckConsoleCase& c, std::ostream* os) { *os << c.name; }
+
+class StuckConsoleTest : public HostileHostTest,
+                         public ::testing::WithParamInterface<StuckConsoleCase> {};
+
+// The console is given about two seconds without taking a byte; the run then
+// goes on without it and ends as it would have.
+TEST_P(StuckConsoleTest, RunEndsSoonWithItsOwnStatus) {
+  const StuckConsoleCase& c = GetParam();
+  PseudoTerminal line;
+  if (c.localLogin) makeLocalLogin();
+  if (c.missingConfig) fs::remove("DOOR.CFG");
+
+  Surroundings surroundings = onLine(line);
+  PseudoTerminal console;
+  harness::Pipe unread;
+  if (c.stoppedTerminal) {
+    surroundings.output = console.holdSlave(PseudoTerminal::SlaveMode::AsMade);
+    ASSERT_EQ(::tcflow(surroundings.output, TCOOFF), 0);
+  } else {
+    harness::openPipe(unread);
+    surroundings.output = unread.writeEnd.get();
+    ASSERT_EQ(::fcntl(surroundings.output, F_SETFL, O_NONBLOCK), 0);
+    fillUp(surroundings.output);
+    ASSERT_EQ(::fcntl(surroundings.output, F_SETFL, 0), 0);
+  }
+  const Ended ended = runBuiltDoor(surroundings, 15s);
+  EXPECT_TRUE(exitedWith(ended, c.status)) << ::testing::PrintToString(ended);
+  EXPECT_LT(ended.took, 8s);
+  EXPECT_EQ(line.readArrived(),
+            c.localLogin || c.missingConfig ? std::string() : greetingBytes("JOHN", "CHESS"));
+  if (c.missingConfig) {
+    expectLogLines(readFile("VOSKELT.ERR"), 53, 10040);
+  } else {
+    EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Consoles, StuckConsoleTest,
+    ::testing::Values(
+        StuckConsoleCase{"StoppedTerminalRemoteRun", true, false, false, exit_status::kNormal},
+        StuckConsoleCase{"FullPipeLocalLogin", false, true, false, exit_status::kNormal},
+        StuckConsoleCase{"FullPipeFailedRun", false, false, true, exit_status::kErrorLogged}),
+    [](const ::testing::TestParamInfo<StuckConsoleCase>& info) { return info.param.name; });
+
+// Disk full and a file-size limit --------------------------------------------------
+
+// A small tmpfs, mounted in a mount namespace of the test process's own, as
+// the current directory; the door's host files are copied into it.
+class SmallDisk {
+ public:
+  SmallDisk() {
+    if (::unshare(CLONE_NEWNS) != 0) {
+      reason_ = std::string("no mount namespace of its own: ") + std::strerror(errno);
+      return;
+    }
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        !fs::create_directory("disk") ||
+        ::mount("tmpfs", "disk", "tmpfs", 0, "size=64k,mode=0755") != 0) {
+      reason_ = std::string("no tmpfs can be mounted: ") + std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+    for (const char* name : {"DOOR.CFG", "PCBOARD.SYS", "PCBOARD.DAT"}) {
+      fs::copy_file(name, fs::path("disk") / name);
+    }
+    fs::current_path("disk");
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  ~SmallDisk() {
+    if (!mounted_) return;
+    fs::current_path("..");
+    ::umount2("disk", MNT_DETACH);
+  }
+
+  // Empty when the disk is in place.
+  [[nodiscard]] const std::string& reason() const { return reason_; }
+
+  // Takes every free block of the disk.
+  static void fill() {
+    const int fd = ::open("FILLER", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    fillUp(fd);
+    EXPECT_EQ(errno, ENOSPC);
+    ::close(fd);
+  }
+
+ private:
+  std::string reason_;
+  bool mounted_ = false;
+};
+
+// Eight nodes fail at once; the log's last block has room for three of their
+// lines and part of a fourth. Whatever the order, the log ends with three
+// whole lines, the other five runs report a full disk, and once there is room
+// again the next line is whole.
+TEST_F(HostileHostTest, FullDiskLeavesNoTornLogLine) {
+  writeFile("DOOR.CFG", "COM1\r\nNO.SYS\r\nCHESS\r\n");
+  const SmallDisk disk;
+  if (!disk.reason().empty()) GTEST_SKIP() << disk.reason();
+  const std::size_t lineBytes = 55;  // a line for error 53 at 10040
+  const std::string before = otherNodesLines(4096 - 3 * lineBytes - 35);
+  writeFile("VOSKELT.ERR", before);
+  SmallDisk::fill();
+  if (HasFatalFailure()) return;
+
+  std::vector<std::unique_ptr<DoorProcess>> doors;
+  for (int node = 0; node < 8; ++node) doors.push_back(std::make_unique<DoorProcess>());
+  int diskFullRuns = 0;
+  for (const auto& door : doors) {
+    const Ended ended = door->wait();
+    EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
+    if (ended.output == kFileNotFound) continue;
+    EXPECT_EQ(ended.output, kFileNotFound + notices("Error  53 in line  10040", 61, 10420));
+    ++diskFullRuns;
+  }
+  EXPECT_EQ(diskFullRuns, 5);
+  expectLogLines(readFile("VOSKELT.ERR"), 53, 10040, 3, before);
+
+  fs::remove("FILLER");
+  EXPECT_TRUE(exitedWith(runBuiltDoor(), exit_status::kErrorLogged));
+  expectLogLines(readFile("VOSKELT.ERR"), 53, 10040, 4, before);
+}
+
+// Nodes take turns at the log, but one that keeps its turn (stopped while it
+// appends, say) holds no other node for more than about two seconds.
+TEST_F(HostileHostTest, LogHeldByAnotherNodeIsWaitedForAMomentOnly) {
+  fs::remove("DOOR.CFG");
+  const harness::Fd log(::open("VOSKELT.ERR", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  ASSERT_EQ(::flock(log.get(), LOCK_EX), 0);
+  const Ended ended = runBuiltDoor();
+  EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
+  EXPECT_GE(ended.took, 1500ms);
+  EXPECT_LT(ended.took, 8s);
+  expectLogLines(readFile("VOSKELT.ERR"), 53, 10040);
+}
+
+// A 1008-byte log under a 1024-byte limit takes 16 bytes of the line; the
+// write of the rest fails instead of the signal killing the door.
+TEST_F(HostileHostTest, FileSizeLimitIsReportedLikeAFullDiskAndTheExitSequenceEnds) {
+  PseudoTerminal line;
+  writeFile("PCBOARD.DAT", hostConfigText("com1"));
+  const std::string before = otherNodesLines(1008);
+  writeFile("VOSKELT.ERR", before);
+  // The run fails before the line is opened: the exit sequence's DTR step
+  // opens the line's device, once.
+  const OpenWatch watch(line.slavePath());
+  Surroundings surroundings = onLine(line);
+  surroundings.limits = {{RLIMIT_FSIZE, 1024}};
+  const Ended ended = runBuiltDoor(surroundings);
+  EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
+  EXPECT_EQ(ended.output, kOutOfSync + notices("Error  255 in line  10040", 61, 10420));
+  EXPECT_EQ(readFile("VOSKELT.ERR"), before);
+  EXPECT_EQ(watch.opens(), 1) << "the DTR step was not reached";
+}
+
+// Job control ------------------------------------------------------------------------
+
+// The door in a background process group of a session whose controlling
+// terminal is the caller's line: it must set the line up and run to its
+// end, not stop. A session leader of the test's starts it and tells how it
+// ended; kStopped stands for a door that was stopped.
+constexpr int kStopped = 200;
+
+TEST_F(HostileHostTest, BackgroundProcessGroupOfTheLinesSessionRunsToItsEnd) {
+  PseudoTerminal line;
+  const std::string program = VOSKELT_DOOR_PATH;
+  const std::string command = "DOOR.CFG/CHESS";
+  const std::vector<std::string> environment = harness::programEnvironment({}, 1, line.slavePath());
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+  const std::array<char*, 3> argv = {const_cast<char*>(program.c_str()),
+                                     const_cast<char*>(command.c_str()), nullptr};
+  const harness::Fd null = harness::openNull();
+
+  const pid_t leader = ::fork();
+  ASSERT_GE(leader, 0);
+  if (leader == 0) {
+    // Without O_NOCTTY the session leader's open makes the line its
+    // controlling terminal, and its group the foreground.
+    if (::setsid() < 0 || ::open(line.slavePath().c_str(), O_RDWR | O_CLOEXEC) < 0) ::_exit(1);
+    const pid_t door = ::fork();
+    if (door == 0) {
+      ::setpgid(0, 0);
+      ::signal(SIGTTOU, SIG_DFL);
+      ::dup2(null.get(), STDIN_FILENO);
+      ::dup2(null.get(), STDOUT_FILENO);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    ::setpgid(door, door);
+    int status = 0;
+    const Clock::time_point deadline = Clock::now() + 15s;
+    pid_t waited = 0;
+    while ((waited = ::waitpid(door, &status, WNOHANG | WUNTRACED)) == 0 &&
+           Clock::now() < deadline) {
+      std::this_thread::sleep_for(2ms);
+    }
+    if (waited != door || WIFSTOPPED(status)) {
+      ::kill(door, SIGKILL);
+      ::_exit(kStopped);
+    }
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(leader, &status, 0), leader);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), kStopped) << "the door was stopped";
+  EXPECT_EQ(WEXITSTATUS(status), exit_status::kNormal);
+  EXPECT_EQ(line.readArrived(), greetingBytes("JOHN", "CHESS"));
+}
+
+// Core dumps ----------------------------------------------------------------------------
+
+bool holdsPassword(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  return bytes.find("SECRETWORD") != std::string::npos;
+}
+
+// SIGQUIT in a slow run (a caller's line stopped by flow control) with core
+// dumps allowed: the door ends without a core, and no file in its directory
+// holds the caller's password.
+TEST_F(HostileHostTest, QuitDuringASlowRunLeavesNoCore) {
+  const std::pair<int, rlim_t> coreDumps = {RLIMIT_CORE, RLIM_INFINITY};
+  {
+    // A process that may dump shows whether this machine writes cores at all.
+    harness::Launch sleeper;
+    sleeper.program = "/bin/sleep";
+    sleeper.arguments = {"30"};
+    sleeper.limits = {coreDumps};
+    sleeper.defaultSignals = true;
+    harness::Child child(sleeper);
+    std::this_thread::sleep_for(100ms);
+    ::kill(child.pid(), SIGQUIT);
+    const harness::Ending ending = child.wait();
+    for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+      if (entry.path().filename().string().rfind("core", 0) == 0) fs::remove(entry.path());
+    }
+    if (!ending.coreDumped) GTEST_SKIP() << "this machine writes no core dumps";
+  }
+
+  PseudoTerminal line;
+  ASSERT_EQ(::tcflow(line.holdSlave(PseudoTerminal::SlaveMode::AsMade), TCOOFF), 0);
+  const OpenWatch watch(line.slavePath());
+  Surroundings surroundings = onLine(line);
+  surroundings.limits = {coreDumps};
+  DoorProcess door(surroundings);
+  // Once the line is open the record has long been read.
+  ASSERT_TRUE(watch.waitForOpen(10s)) << "the door never opened the line";
+  ::kill(door.pid(), SIGQUIT);
+  const Ended ended = door.wait();
+  EXPECT_EQ(ended.ending.signal, SIGQUIT) << ::testing::PrintToString(ended);
+  EXPECT_FALSE(ended.ending.coreDumped) << "a core was dumped";
+  for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+    if (entry.path().filename() == "PCBOARD.SYS") continue;
+    EXPECT_FALSE(holdsPassword(entry.path())) << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace voskelt::test
