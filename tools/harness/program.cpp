@@ -39,19 +39,22 @@ struct StartReport {
 };
 
 // Everything the child uses, made before the vfork: the child shares the
-// parent's memory and may only make system calls.
+// parent's memory and may only make system calls, and write its report,
+// which the parent reads once the child has made its exec or ended (as
+// posix_spawn does; a pipe for the report would cost each start more than
+// a tenth of what /bin/true costs).
 struct ChildPlan {
   const Launch& launch;
   char* const* argv;
   char* const* envp;
-  int reportFd;
+  volatile StartReport* report;
   struct sigaction defaultAction;
   sigset_t noSignals;
 };
 
 [[noreturn]] void fail(const ChildPlan& plan, char step) {
-  const StartReport report{errno, step};
-  (void)!::write(plan.reportFd, &report, sizeof report);
+  plan.report->code = errno;
+  plan.report->step = step;
   ::_exit(127);
 }
 
@@ -118,16 +121,9 @@ Child::Child(const Launch& launch) {
   arguments.insert(arguments.end(), launch.arguments.begin(), launch.arguments.end());
   const std::vector<char*> argv = pointersTo(arguments);
   const std::vector<char*> envp = pointersTo(launch.environment);
-  // The child reports a failed step through this pipe, which an exec that
-  // succeeds closes unread.
-  Pipe report;
-  openPipe(report);
-  ChildPlan plan{launch,
-                 argv.data(),
-                 launch.environment.empty() ? environ : envp.data(),
-                 report.writeEnd.get(),
-                 {},
-                 {}};
+  volatile StartReport failure{0, 0};
+  ChildPlan plan{launch,   argv.data(), launch.environment.empty() ? environ : envp.data(),
+                 &failure, {},          {}};
   plan.defaultAction.sa_handler = SIG_DFL;
   sigemptyset(&plan.defaultAction.sa_mask);
   sigemptyset(&plan.noSignals);
@@ -138,15 +134,7 @@ Child::Child(const Launch& launch) {
   const pid_t pid = ::vfork();
   if (pid == 0) execInChild(plan);
   if (pid < 0) throwErrno("vfork");
-  // vfork returns once the child has made its exec or ended, so the report
-  // is there already or the pipe is at its end.
-  report.writeEnd.reset();
-  StartReport failure{};
-  ssize_t reported = 0;
-  do {
-    reported = ::read(report.readEnd.get(), &failure, sizeof failure);
-  } while (reported < 0 && errno == EINTR);
-  if (reported > 0) {
+  if (failure.step != 0) {
     int ignored = 0;
     ::waitpid(pid, &ignored, 0);
     throw std::system_error(failure.code, std::generic_category(),
