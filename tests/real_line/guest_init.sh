@@ -16,7 +16,11 @@ done </modules/order
 
 line=/dev/ttyACM0
 caller_end=/dev/ttyGS0
-export VOSKELT_COM1=$line VOSKELT_COM2=/nonexistent/voskelt-com2
+# COM2 to the suite's missing path, COM1 to the line.
+set -a
+. /missing_ports.env
+set +a
+export VOSKELT_COM1=$line
 exec 3>/dev/ttyS1
 report() { echo "$*" >&3; }
 

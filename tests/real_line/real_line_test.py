@@ -22,6 +22,7 @@ from pathlib import Path
 
 SKIPPED = 77
 HERE = Path(__file__).resolve().parent
+MISSING_PORTS = HERE.parent.parent / "tools" / "harness" / "missing_ports.env"
 # dummy_hcd joins the USB host and device sides; the rest come as
 # dependencies. cdc_acm is loaded before the gadget so it binds at once.
 ROOT_MODULES = ["usbmon", "dummy_hcd", "cdc_acm", "usb_f_acm", "g_serial"]
@@ -143,6 +144,7 @@ def build_initramfs(busybox, modules, programs, examples):
     for directory in ["bin", "dev", "proc", "sys", "tmp", "modules", "door"]:
         cpio.directory(directory)
     cpio.file("init", (HERE / "guest_init.sh").read_bytes())
+    cpio.file("missing_ports.env", MISSING_PORTS.read_bytes(), 0o644)
     cpio.file("bin/busybox", Path(busybox).read_bytes())
     for name, path in programs.items():
         cpio.file(name, Path(path).read_bytes())
