@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
   bool escaped = false;
 
   enum Option { kDoor = 1, kCom2, kEscaped, kHelp, kVersion };
+  // clang-format off
   const option longOptions[] = {
       {"door", required_argument, nullptr, kDoor},
       {"com2", no_argument, nullptr, kCom2},
@@ -84,15 +85,28 @@ int main(int argc, char** argv) {
       {"version", no_argument, nullptr, kVersion},
       {nullptr, 0, nullptr, 0},
   };
+  // clang-format on
   // "+": the first command-text argument ends the options.
   for (int choice; (choice = ::getopt_long(argc, argv, "+", longOptions, nullptr)) != -1;) {
     switch (choice) {
-      case kDoor: options.program = optarg; break;
-      case kCom2: options.comPort = 2; break;
-      case kEscaped: escaped = true; break;
-      case kHelp: printUsage(std::cout); return 0;
-      case kVersion: std::cout << "voskelt-caller " VOSKELT_VERSION "\n"; return 0;
-      default: printUsage(std::cerr); return kUsageStatus;
+      case kDoor:
+        options.program = optarg;
+        break;
+      case kCom2:
+        options.comPort = 2;
+        break;
+      case kEscaped:
+        escaped = true;
+        break;
+      case kHelp:
+        printUsage(std::cout);
+        return 0;
+      case kVersion:
+        std::cout << "voskelt-caller " VOSKELT_VERSION "\n";
+        return 0;
+      default:
+        printUsage(std::cerr);
+        return kUsageStatus;
     }
   }
   if (options.program.empty()) options.program = defaultDoorPath();
