@@ -72,8 +72,9 @@ bool waitUntilWritable(int fd, Clock::time_point deadline) {
 // Gone: the line hung up, so nothing queued can reach the caller any more.
 enum class Output { Sent, Pending, Gone };
 
-Output outputState(TtyDriver& driver, int fd) {
-  int queued = 0;
+// `queued`: the bytes still in the queue.
+Output outputState(TtyDriver& driver, int fd, int& queued) {
+  queued = 0;
   if (const int failure = driver.queuedOutput(fd, queued); failure != 0) {
     return failure == ENOTTY || failure == EINVAL ? Output::Sent : Output::Gone;
   }
@@ -159,7 +160,8 @@ ErrorNumber LinuxSerialChannel::close() {
 ErrorNumber LinuxSerialChannel::drain() const {
   std::optional<Clock::time_point> deadline;
   for (;;) {
-    switch (outputState(driver_, fd_)) {
+    int queued = 0;
+    switch (outputState(driver_, fd_, queued)) {
       // After a hang-up there is no one left to drain to; the carrier watch,
       // not the close, tells the sysop that the caller has gone.
       case Output::Sent:
@@ -169,8 +171,6 @@ ErrorNumber LinuxSerialChannel::drain() const {
         break;
     }
     if (!deadline) {
-      int queued = 0;
-      if (driver_.queuedOutput(fd_, queued) != 0) queued = 0;
       deadline = Clock::now() + transferBudget(static_cast<std::size_t>(queued > 0 ? queued : 0));
     } else if (Clock::now() >= *deadline) {
       return error::kDeviceIo;
