@@ -35,23 +35,7 @@ struct ModemPort {
   FakeTtyDriver driver;
   FakeTtyDriver::Line& line = driver.line(pty.slavePath());
 
-  // The port's settings through the master, as another program on the line
-  // changes them.
-  void setHangUpOnClose(bool on) const {
-    termios settings{};
-    ASSERT_EQ(::tcgetattr(pty.master(), &settings), 0);
-    if (on) {
-      settings.c_cflag |= HUPCL;
-    } else {
-      settings.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
-    }
-    ASSERT_EQ(::tcsetattr(pty.master(), TCSANOW, &settings), 0);
-  }
-  bool hangUpOnClose() const {
-    termios settings{};
-    EXPECT_EQ(::tcgetattr(pty.master(), &settings), 0);
-    return (settings.c_cflag & HUPCL) != 0;
-  }
+  bool hangUpOnClose() const { return (pty.lineSettings().controlFlags & HUPCL) != 0; }
 };
 
 TEST(LinuxModemRegistersOnUartTest, StatusIsTheInputLines) {
@@ -217,14 +201,14 @@ TEST(LinuxModemRegistersOnUartTest, DtrRaisedAtTheEndSurvivesTheRegistersClose) 
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ModemPort port;
-    port.setHangUpOnClose(true);
+    port.pty.setHangUpOnClose();
     std::optional<LinuxModemRegisters> registers(std::in_place, port.driver);
     ASSERT_EQ(registers->readPortByte(kCom1Status), 0xB0);
     if (row.lineOpened) {
       LinuxSerialChannel channel(port.driver);
       ASSERT_EQ(channel.open("COM1:38400,N,8,1,CS,DS", 255), error::kNone);
       ASSERT_EQ(channel.write("hello"), error::kNone);
-      port.setHangUpOnClose(true);
+      port.pty.setHangUpOnClose();
       ASSERT_EQ(channel.close(), error::kNone);
       ASSERT_EQ(port.line.outputs & TIOCM_DTR, TIOCM_DTR);  // not the last close
     }

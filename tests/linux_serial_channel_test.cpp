@@ -42,10 +42,7 @@ TEST_F(LinuxSerialChannelTest, OpensRawEightNoneOneWithoutFlowControlOrHangUpOnC
     PseudoTerminal line;
     const ScopedVariable mapping("VOSKELT_COM1", line.slavePath());
     // A new pseudo-terminal starts without HUPCL; a port may have it on.
-    termios before{};
-    ASSERT_EQ(::tcgetattr(line.master(), &before), 0);
-    before.c_cflag |= HUPCL;
-    ASSERT_EQ(::tcsetattr(line.master(), TCSANOW, &before), 0);
+    line.setHangUpOnClose();
     ASSERT_NE(line.lineSettings().controlFlags & HUPCL, 0U);
     LinuxSerialChannel opened;
     ASSERT_EQ(opened.open(settingsAt(std::to_string(rate)), 255), error::kNone);

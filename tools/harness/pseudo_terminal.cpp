@@ -72,6 +72,13 @@ int PseudoTerminal::holdSlave(SlaveMode mode, bool nonBlocking) {
   return slave_;
 }
 
+void PseudoTerminal::setHangUpOnClose() const {
+  termios settings{};
+  if (::tcgetattr(master_, &settings) != 0) throwErrno("tcgetattr " + slavePath_);
+  settings.c_cflag |= HUPCL;
+  if (::tcsetattr(master_, TCSANOW, &settings) != 0) throwErrno("tcsetattr " + slavePath_);
+}
+
 kernel::LineSettings PseudoTerminal::lineSettings() const {
   const std::optional<kernel::LineSettings> settings = kernel::lineSettings(master_);
   if (!settings) throwErrno("the settings of " + slavePath_);

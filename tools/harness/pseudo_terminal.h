@@ -38,6 +38,10 @@ class PseudoTerminal {
   // that every program finds the same line. Throws std::system_error.
   int holdSlave(SlaveMode mode, bool nonBlocking = false);
 
+  // Sets HUPCL through the master, as a real port starts or as another
+  // program on the line leaves it. Throws std::system_error.
+  void setHangUpOnClose() const;
+
   // The slave's settings, read through the master (they share one termios).
   // Throws std::system_error when they cannot be read.
   [[nodiscard]] kernel::LineSettings lineSettings() const;
