@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "harness/environment.h"
-#include "harness/program.h"
 #include "harness/pseudo_terminal.h"
+#include "support/built_door.h"
 #include "support/door_fixture.h"
 #include "support/log_lines.h"
 
@@ -34,18 +34,11 @@ namespace fs = std::filesystem;
 using harness::PseudoTerminal;
 using Clock = std::chrono::steady_clock;
 
-// How the program's standard output is connected.
-enum class Output {
-  Captured,    // a pipe the test reads to the end
-  ClosedPipe,  // a pipe whose reading end is closed before the start
-  FullPipe,    // a pipe filled to the brim: the door blocks on its first line
-};
-
 // Where the door blocks, as the kernel tells it for a sleeping process.
 enum class Blocked { None, WritingOutput, WaitingForTheLine };
 
 struct RunOptions {
-  Output output = Output::Captured;
+  Surroundings::Pipe pipe = Surroundings::Pipe::Read;
   std::string com1 = harness::missingComPath(1);
   // Once the door blocks there, `whileBlocked` runs; then the output is read.
   Blocked blocked = Blocked::None;
@@ -65,25 +58,6 @@ void PrintTo(const ProgramRun& run, std::ostream* os) {
   *os << (run.exited ? "exit " + std::to_string(run.exitStatus)
                      : "signal " + std::to_string(run.signal))
       << ", output [" << run.output << "]";
-}
-
-// Writes to a non-blocking descriptor until it takes no more; gives the
-// number of bytes written.
-std::size_t fillUp(int fd) {
-  const std::string block(4096, '.');
-  std::size_t written = 0;
-  for (const std::size_t size : {block.size(), std::size_t{1}}) {
-    ssize_t n = 0;
-    while ((n = ::write(fd, block.data(), size)) > 0) written += static_cast<std::size_t>(n);
-  }
-  return written;
-}
-
-void fillPipe(int writeEnd) {
-  const int flags = ::fcntl(writeEnd, F_GETFL);
-  ASSERT_EQ(::fcntl(writeEnd, F_SETFL, flags | O_NONBLOCK), 0);
-  fillUp(writeEnd);
-  ASSERT_EQ(::fcntl(writeEnd, F_SETFL, flags), 0);
 }
 
 // The kernel's name for where the process sleeps, and its system call in
@@ -106,26 +80,14 @@ bool blockedAt(pid_t pid, Blocked where) {
   return false;
 }
 
-// Runs the built door in the current directory with `args`, the signals
-// at their defaults and standard input from /dev/null, and returns how it
-// ended. A run that outlasts its time limit is killed and fails the test.
+// Runs the built door with `args` and returns how it ended. A run that
+// outlasts its time limit is killed and fails the test.
 ProgramRun runProgram(const std::vector<std::string>& args, const RunOptions& options = {}) {
-  ProgramRun run;
-  harness::Pipe out;
-  harness::openPipe(out);
-  if (options.output == Output::FullPipe) fillPipe(out.writeEnd.get());
-  if (options.output == Output::ClosedPipe) out.readEnd.reset();
-  const harness::Fd input = harness::openNull();
-  harness::Launch launch;
-  launch.program = VOSKELT_DOOR_PATH;
-  launch.arguments = args;
-  launch.environment = harness::programEnvironment({}, 1, options.com1);
-  launch.input = input.get();
-  launch.output = out.writeEnd.get();
-  // A test runner may ignore or block SIGHUP and SIGPIPE; the door must cope on its own.
-  launch.defaultSignals = true;
-  harness::Child door(launch);
-  out.writeEnd.reset();
+  Surroundings surroundings;
+  surroundings.arguments = args;
+  surroundings.com1 = options.com1;
+  surroundings.pipe = options.pipe;
+  DoorProcess door(surroundings);
 
   const Clock::time_point deadline = Clock::now() + options.timeLimit;
   if (options.blocked != Blocked::None) {
@@ -135,23 +97,15 @@ ProgramRun runProgram(const std::vector<std::string>& args, const RunOptions& op
     EXPECT_TRUE(blockedAt(door.pid(), options.blocked)) << "the door never blocked";
     if (options.whileBlocked) options.whileBlocked(door.pid());
   }
-  std::vector<harness::Source> sources;
-  if (out.readEnd.get() >= 0) sources.push_back({out.readEnd.get(), &run.output});
-  const harness::Ending ending = door.collect(sources, deadline);
-  if (ending.timedOut) ADD_FAILURE() << "the door did not end within the time limit";
-  if (options.output == Output::FullPipe) run.output.erase(0, run.output.find_first_not_of('.'));
-  run.exited = ending.exited;
-  run.exitStatus = ending.exitStatus;
-  run.signal = ending.signal;
-  run.maxRssKb = ending.maxResidentKiB;
+  const Ended ended = door.wait(options.timeLimit);
+  if (ended.ending.timedOut) ADD_FAILURE() << "the door did not end within the time limit";
+  ProgramRun run;
+  run.output = ended.output;
+  run.exited = ended.ending.exited;
+  run.exitStatus = ended.ending.exitStatus;
+  run.signal = ended.ending.signal;
+  run.maxRssKb = ended.ending.maxResidentKiB;
   return run;
-}
-
-// The three notices of a failure raised before the line is open, when the
-// failing step had set no text of its own.
-std::string failureNotices(int error, int label = 10040) {
-  return "\nPlease notify SYSOP: Pgm failure in \nError  " + std::to_string(error) + " in line  " +
-         std::to_string(label) + "\n";
 }
 
 // The error number and label of the second and third notices that end
@@ -165,12 +119,6 @@ bool trailingError(const std::string& output, int& error, int& label) {
   }
   return output.substr(at) ==
          head + std::to_string(error) + " in line  " + std::to_string(label) + "\n";
-}
-
-std::string localCaller() {
-  std::map<int, std::string> fields = remoteAnsiCaller();
-  fields[6] = "LOCA";
-  return callerRecordBytes(fields);
 }
 
 const std::string kLocalGreeting =
@@ -246,7 +194,7 @@ TEST_P(BadFileTest, EndsWithNoticesAndOneLogLineInBoundedMemory) {
   int label = 0;
   ASSERT_TRUE(trailingError(run.output, error, label)) << run.output;
   if (GetParam().error != 0) {
-    EXPECT_EQ(run.output, failureNotices(GetParam().error));
+    EXPECT_EQ(run.output, failureNotices("", GetParam().error));
     EXPECT_EQ(error, GetParam().error);
   }
   expectLogLines(readFile("VOSKELT.ERR"), error, label);
@@ -315,7 +263,7 @@ TEST_F(FaultsTest, DataFileThatIsNoRegularFileIsNeverOpened) {
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, name, IN_OPEN), 0);
     const ProgramRun run = runProgram({"DOOR.CFG/CHESS"});
-    EXPECT_EQ(run.output, failureNotices(75));
+    EXPECT_EQ(run.output, failureNotices("", 75));
     alignas(inotify_event) char events[4096];
     EXPECT_LT(::read(watch, events, sizeof events), 0) << "the FIFO was opened";
     ::close(watch);
@@ -327,7 +275,7 @@ TEST_F(FaultsTest, DataFileThatIsNoRegularFileIsNeverOpened) {
 TEST_F(FaultsTest, HugeCallerRecordFileIsReadForItsFirstRecordOnly) {
   makeHugeFile("PCBOARD.SYS");
   std::fstream record("PCBOARD.SYS", std::ios::in | std::ios::out | std::ios::binary);
-  record << localCaller();
+  record << localCallerRecord();
   record.close();
   const ProgramRun run = runProgram({"DOOR.CFG/CHESS"});
   EXPECT_EQ(run.exitStatus, exit_status::kNormal) << ::testing::PrintToString(run);
@@ -392,8 +340,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FaultsTest, ClosedOutputPipeDoesNotKillTheDoor) {
   RunOptions closedOutput;
-  closedOutput.output = Output::ClosedPipe;
-  writeFile("PCBOARD.SYS", localCaller());
+  closedOutput.pipe = Surroundings::Pipe::Closed;
+  writeFile("PCBOARD.SYS", localCallerRecord());
   const ProgramRun local = runProgram({"DOOR.CFG/CHESS"}, closedOutput);
   EXPECT_TRUE(local.exited) << ::testing::PrintToString(local);
   EXPECT_EQ(local.exitStatus, exit_status::kNormal);
@@ -407,11 +355,11 @@ TEST_F(FaultsTest, ClosedOutputPipeDoesNotKillTheDoor) {
 }
 
 TEST_F(FaultsTest, HangUpAndBrokenPipeSignalsDuringARunAreIgnored) {
-  writeFile("PCBOARD.SYS", localCaller());
+  writeFile("PCBOARD.SYS", localCallerRecord());
   // The door blocks writing its first line to a full pipe; both signals
   // arrive while it waits there.
   RunOptions options;
-  options.output = Output::FullPipe;
+  options.pipe = Surroundings::Pipe::Full;
   options.blocked = Blocked::WritingOutput;
   options.whileBlocked = [](pid_t pid) {
     EXPECT_EQ(::kill(pid, SIGHUP), 0);
@@ -579,7 +527,8 @@ TEST_P(NothingLostTest, HostFilesStayAsTheyWereAndTheLogIsOnlyAppended) {
 INSTANTIATE_TEST_SUITE_P(
     Roads, NothingLostTest,
     ::testing::Values(
-        FailedRunCase{"LocalLoginEndsNormally", [] { put("PCBOARD.SYS", localCaller()); }, 0, 0},
+        FailedRunCase{"LocalLoginEndsNormally", [] { put("PCBOARD.SYS", localCallerRecord()); }, 0,
+                      0},
         FailedRunCase{"MissingConfigItem", [] { put("DOOR.CFG", "COM1\r\nPCBOARD.SYS\r\n"); }, 62,
                       10040},
         FailedRunCase{"BadRecordPath", [] { put("DOOR.CFG", "COM1\r\nNO/SUCH.SYS\r\nX\r\n"); }, 53,

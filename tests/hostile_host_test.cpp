@@ -33,6 +33,7 @@
 #include "harness/environment.h"
 #include "harness/program.h"
 #include "harness/pseudo_terminal.h"
+#include "support/built_door.h"
 #include "support/door_fixture.h"
 #include "support/log_lines.h"
 
@@ -44,103 +45,10 @@ using harness::PseudoTerminal;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// How the door is started.
-struct Surroundings {
-  std::string com1 = harness::missingComPath(1);
-  // The door's standard output; -1 for a pipe that the test reads.
-  int output = -1;
-  // Descriptors the door starts without.
-  std::vector<int> closed;
-  std::vector<std::pair<int, rlim_t>> limits;
-};
-
-struct Ended {
-  harness::Ending ending;
-  std::string output;
-  Clock::duration took{};
-};
-
-void PrintTo(const Ended& ended, std::ostream* os) {
-  if (ended.ending.exited) {
-    *os << "exit " << ended.ending.exitStatus;
-  } else {
-    *os << "signal " << ended.ending.signal;
-  }
-  *os << (ended.ending.timedOut ? " (timed out)" : "") << " after "
-      << std::chrono::duration<double>(ended.took).count() << " s, output [" << ended.output << "]";
-}
-
-bool exitedWith(const Ended& ended, int status) {
-  return ended.ending.exited && !ended.ending.timedOut && ended.ending.exitStatus == status;
-}
-
-// The door started in the current directory, standard input from /dev/null
-// and the signals a test runner may ignore at their defaults.
-class DoorProcess {
- public:
-  explicit DoorProcess(const Surroundings& surroundings = {}) : input_(harness::openNull()) {
-    harness::Launch launch;
-    launch.program = VOSKELT_DOOR_PATH;
-    launch.arguments = {"DOOR.CFG/CHESS"};
-    launch.environment = harness::programEnvironment({}, 1, surroundings.com1);
-    launch.input = input_.get();
-    launch.output = surroundings.output;
-    if (launch.output < 0) {
-      harness::openPipe(output_);
-      launch.output = output_.writeEnd.get();
-    }
-    launch.closed = surroundings.closed;
-    launch.limits = surroundings.limits;
-    launch.defaultSignals = true;
-    started_ = Clock::now();
-    child_.emplace(launch);
-    output_.writeEnd.reset();
-  }
-
-  [[nodiscard]] pid_t pid() const { return child_->pid(); }
-
-  // Waits for the end, reading the output pipe; a door that outlasts
-  // `limit` is killed.
-  Ended wait(Clock::duration limit = 20s) {
-    Ended ended;
-    std::vector<harness::Source> sources;
-    if (output_.readEnd.get() >= 0) sources.push_back({output_.readEnd.get(), &ended.output});
-    ended.ending = child_->collect(sources, started_ + limit);
-    ended.took = Clock::now() - started_;
-    return ended;
-  }
-
- private:
-  harness::Fd input_;
-  harness::Pipe output_;
-  Clock::time_point started_;
-  std::optional<harness::Child> child_;
-};
-
-Ended runBuiltDoor(const Surroundings& surroundings = {}, Clock::duration limit = 20s) {
-  DoorProcess door(surroundings);
-  return door.wait(limit);
-}
-
 Surroundings onLine(const PseudoTerminal& line) {
   Surroundings surroundings;
   surroundings.com1 = line.slavePath();
   return surroundings;
-}
-
-// Writes to a non-blocking descriptor until it takes not one byte more.
-void fillUp(int fd) {
-  const std::string block(4096, '.');
-  for (const std::size_t size : {block.size(), std::size_t{1}}) {
-    while (::write(fd, block.data(), size) > 0) {
-    }
-  }
-}
-
-// The three notices of a failure before the line is open.
-std::string notices(const std::string& first, int error, int label) {
-  return first + "\nPlease notify SYSOP: Pgm failure in \nError  " + std::to_string(error) +
-         " in line  " + std::to_string(label) + "\n";
 }
 
 // Lines of other nodes, as many bytes as asked for, each ended by CR LF.
@@ -152,8 +60,8 @@ std::string otherNodesLines(std::size_t bytes) {
   return lines;
 }
 
-const std::string kFileNotFound = notices("File not found", 53, 10040);
-const std::string kOutOfSync = notices(
+const std::string kFileNotFound = failureNotices("File not found", 53, 10040);
+const std::string kOutOfSync = failureNotices(
     "Out of Sync in PCBOARD.DAT\nDoor inoperable NOTIFY SYSOP\nDoor inoperable NOTIFY SYSOP", 255,
     10040);
 
@@ -161,11 +69,7 @@ class HostileHostTest : public HostDirectoryTest {
  protected:
   // The caller record of a local login, which shows the greeting on the
   // console only.
-  void makeLocalLogin() {
-    std::map<int, std::string> fields = remoteAnsiCaller();
-    fields[6] = "LOCA";
-    writeFile("PCBOARD.SYS", callerRecordBytes(fields));
-  }
+  void makeLocalLogin() { writeFile("PCBOARD.SYS", localCallerRecord()); }
 };
 
 // Descriptors 0-2 closed --------------------------------------------------------
@@ -407,7 +311,7 @@ TEST_F(HostileHostTest, FullDiskLeavesNoTornLogLine) {
     const Ended ended = door->wait();
     EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
     if (ended.output == kFileNotFound) continue;
-    EXPECT_EQ(ended.output, kFileNotFound + notices("Error  53 in line  10040", 61, 10420));
+    EXPECT_EQ(ended.output, kFileNotFound + failureNotices("Error  53 in line  10040", 61, 10420));
     ++diskFullRuns;
   }
   EXPECT_EQ(diskFullRuns, 5);
@@ -445,7 +349,7 @@ TEST_F(HostileHostTest, FileSizeLimitIsReportedLikeAFullDiskAndTheExitSequenceEn
   surroundings.limits = {{RLIMIT_FSIZE, 1024}};
   const Ended ended = runBuiltDoor(surroundings);
   EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
-  EXPECT_EQ(ended.output, kOutOfSync + notices("Error  255 in line  10040", 61, 10420));
+  EXPECT_EQ(ended.output, kOutOfSync + failureNotices("Error  255 in line  10040", 61, 10420));
   EXPECT_EQ(readFile("VOSKELT.ERR"), before);
   EXPECT_EQ(watch.opens(), 1) << "the DTR step was not reached";
 }

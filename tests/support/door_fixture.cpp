@@ -35,6 +35,12 @@ std::map<int, std::string> remoteAnsiCaller() {
           {9, "-1"}, {10, "SECRETWORD"}, {22, " 0"}};
 }
 
+std::string localCallerRecord() {
+  std::map<int, std::string> fields = remoteAnsiCaller();
+  fields[6] = "LOCA";
+  return callerRecordBytes(fields);
+}
+
 std::string hostConfigText(const std::string& portLine, const std::string& openingRate,
                            const std::string& firstLine) {
   std::string text = firstLine + "\r\n";

@@ -21,6 +21,10 @@ std::string callerRecordBytes(const std::map<int, std::string>& fields);
 // the local echo.
 std::map<int, std::string> remoteAnsiCaller();
 
+// The record of a local login by that caller, which shows the greeting on
+// the console only.
+std::string localCallerRecord();
+
 // A 45-line host configuration in DOS form.
 std::string hostConfigText(const std::string& portLine = "COM1",
                            const std::string& openingRate = "38400",

@@ -1,0 +1,89 @@
+#include "support/built_door.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace voskelt::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The pipe full before the door writes to it.
+std::size_t fillPipe(int writeEnd) {
+  const int flags = ::fcntl(writeEnd, F_GETFL);
+  EXPECT_EQ(::fcntl(writeEnd, F_SETFL, flags | O_NONBLOCK), 0);
+  const std::size_t filled = fillUp(writeEnd);
+  EXPECT_EQ(::fcntl(writeEnd, F_SETFL, flags), 0);
+  return filled;
+}
+
+}  // namespace
+
+void PrintTo(const Ended& ended, std::ostream* os) {
+  if (ended.ending.exited) {
+    *os << "exit " << ended.ending.exitStatus;
+  } else {
+    *os << "signal " << ended.ending.signal;
+  }
+  *os << (ended.ending.timedOut ? " (timed out)" : "") << " after "
+      << std::chrono::duration<double>(ended.took).count() << " s, output [" << ended.output << "]";
+}
+
+bool exitedWith(const Ended& ended, int status) {
+  return ended.ending.exited && !ended.ending.timedOut && ended.ending.exitStatus == status;
+}
+
+DoorProcess::DoorProcess(const Surroundings& surroundings) : input_(harness::openNull()) {
+  harness::Launch launch;
+  launch.program = VOSKELT_DOOR_PATH;
+  launch.arguments = surroundings.arguments;
+  launch.environment = harness::programEnvironment({}, 1, surroundings.com1);
+  launch.input = input_.get();
+  launch.output = surroundings.output;
+  if (launch.output < 0) {
+    harness::openPipe(output_);
+    if (surroundings.pipe == Surroundings::Pipe::Full) filled_ = fillPipe(output_.writeEnd.get());
+    if (surroundings.pipe == Surroundings::Pipe::Closed) output_.readEnd.reset();
+    launch.output = output_.writeEnd.get();
+  }
+  launch.closed = surroundings.closed;
+  launch.limits = surroundings.limits;
+  launch.defaultSignals = true;
+  started_ = Clock::now();
+  child_.emplace(launch);
+  output_.writeEnd.reset();
+}
+
+Ended DoorProcess::wait(Clock::duration limit) {
+  Ended ended;
+  std::vector<harness::Source> sources;
+  if (output_.readEnd.get() >= 0) sources.push_back({output_.readEnd.get(), &ended.output});
+  ended.ending = child_->collect(sources, started_ + limit);
+  ended.took = Clock::now() - started_;
+  ended.output.erase(0, filled_);
+  return ended;
+}
+
+Ended runBuiltDoor(const Surroundings& surroundings, Clock::duration limit) {
+  DoorProcess door(surroundings);
+  return door.wait(limit);
+}
+
+std::size_t fillUp(int fd) {
+  const std::string block(4096, '.');
+  std::size_t written = 0;
+  for (const std::size_t size : {block.size(), std::size_t{1}}) {
+    ssize_t n = 0;
+    while ((n = ::write(fd, block.data(), size)) > 0) written += static_cast<std::size_t>(n);
+  }
+  return written;
+}
+
+std::string failureNotices(const std::string& first, int error, int label) {
+  return first + "\nPlease notify SYSOP: Pgm failure in \nError  " + std::to_string(error) +
+         " in line  " + std::to_string(label) + "\n";
+}
+
+}  // namespace voskelt::test

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness/environment.h"
+#include "harness/program.h"
+
+namespace voskelt::test {
+
+// How the built door is started.
+struct Surroundings {
+  std::vector<std::string> arguments{"DOOR.CFG/CHESS"};
+  std::string com1 = harness::missingComPath(1);
+  // The door's standard output; -1 for a pipe that the test reads.
+  int output = -1;
+  // That pipe as the door finds it.
+  enum class Pipe {
+    Read,    // read to the end while the door runs
+    Closed,  // its reading end closed before the start
+    Full,    // filled to the brim: the door blocks on its first line
+  };
+  Pipe pipe = Pipe::Read;
+  // Descriptors the door starts without.
+  std::vector<int> closed;
+  std::vector<std::pair<int, rlim_t>> limits;
+};
+
+struct Ended {
+  harness::Ending ending;
+  std::string output;  // what came through the pipe, the filling of a full one left out
+  std::chrono::steady_clock::duration took{};
+};
+
+void PrintTo(const Ended& ended, std::ostream* os);
+
+bool exitedWith(const Ended& ended, int status);
+
+// The built door started in the current directory, standard input from
+// /dev/null and the signals a test runner may ignore or block at their
+// defaults: the door must cope on its own.
+class DoorProcess {
+ public:
+  explicit DoorProcess(const Surroundings& surroundings = {});
+
+  [[nodiscard]] pid_t pid() const { return child_->pid(); }
+
+  // Waits for the end, reading the output pipe; a door that outlasts
+  // `limit` from its start is killed.
+  Ended wait(std::chrono::steady_clock::duration limit = std::chrono::seconds(20));
+
+ private:
+  harness::Fd input_;
+  harness::Pipe output_;
+  std::size_t filled_ = 0;
+  std::chrono::steady_clock::time_point started_;
+  std::optional<harness::Child> child_;
+};
+
+Ended runBuiltDoor(const Surroundings& surroundings = {},
+                   std::chrono::steady_clock::duration limit = std::chrono::seconds(20));
+
+// Writes to a non-blocking descriptor until it takes not one byte more;
+// gives the number of bytes written.
+std::size_t fillUp(int fd);
+
+// The three notices of a failure raised before the line is open: `first`
+// (the failing step's own text, empty when it sets none), then the two that
+// name the module and the error.
+std::string failureNotices(const std::string& first, int error, int label = 10040);
+
+}  // namespace voskelt::test
