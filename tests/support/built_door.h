@@ -32,6 +32,8 @@ struct Surroundings {
   // Descriptors the door starts without.
   std::vector<int> closed;
   std::vector<std::pair<int, rlim_t>> limits;
+  // Entries put after the rest of the door's environment, in this order.
+  std::vector<std::string> extraEnvironment;
 };
 
 struct Ended {
