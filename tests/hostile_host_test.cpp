@@ -245,6 +245,52 @@ INSTANTIATE_TEST_SUITE_P(
         StuckConsoleCase{"FullPipeFailedRun", false, false, true, exit_status::kErrorLogged}),
     [](const ::testing::TestParamInfo<StuckConsoleCase>& info) { return info.param.name; });
 
+// A caller's name that would work an 8-bit terminal ---------------------------------
+
+struct ConsoleLocaleCase {
+  const char* name;
+  std::vector<std::string> locale;
+  std::string shownName;
+};
+
+void PrintTo(const ConsoleLocaleCase& c, std::ostream* os) { *os << c.name; }
+
+class ConsoleLocaleTest : public HostileHostTest,
+                          public ::testing::WithParamInterface<ConsoleLocaleCase> {};
+
+// CSI, DCS and OSC as single bytes (0x9B, 0x90, 0x9D), BEL, DEL and 0xFF in
+// the first name; the console is a pipe, the caller's line a pseudo-terminal.
+const std::string kHostileFirstName =
+    "\x9b"
+    "2J\x9b"
+    "1m\x90q\x9d"
+    "0;t\x07\x7f\xff";
+
+TEST_P(ConsoleLocaleTest, ConsoleShowsNoByteOutsideItsCharacterSet) {
+  const ConsoleLocaleCase& c = GetParam();
+  std::map<int, std::string> caller = remoteAnsiCaller();
+  caller[8] = kHostileFirstName;
+  writeFile("PCBOARD.SYS", callerRecordBytes(caller));
+  PseudoTerminal line;
+  Surroundings surroundings = onLine(line);
+  surroundings.environmentChanges = c.locale;
+  const Ended ended = runBuiltDoor(surroundings);
+  EXPECT_TRUE(exitedWith(ended, exit_status::kNormal)) << ::testing::PrintToString(ended);
+  EXPECT_EQ(ended.output, greetingConsole(c.shownName, "CHESS"));
+  EXPECT_EQ(line.readArrived(), greetingBytes(kHostileFirstName, "CHESS"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, ConsoleLocaleTest,
+    ::testing::Values(
+        ConsoleLocaleCase{"LangC", {"LC_ALL", "LC_CTYPE", "LANG=C"}, "?2J?1m?q?0;t???"},
+        ConsoleLocaleCase{"NoLocale", {"LC_ALL", "LC_CTYPE", "LANG"}, "?2J?1m?q?0;t???"},
+        ConsoleLocaleCase{"Latin1", {"LC_ALL=de_DE.ISO-8859-1"}, "?2J?1m?q?0;t???"},
+        ConsoleLocaleCase{"Utf8",
+                          {"LC_ALL", "LC_CTYPE", "LANG=en_US.UTF-8"},
+                          "\u00a22J\u00a21m\u00c9q\u00a50;t\u2022\u2302\u00a0"}),
+    [](const ::testing::TestParamInfo<ConsoleLocaleCase>& info) { return info.param.name; });
+
 // A large environment ---------------------------------------------------------------
 
 // Short distinct names, so that 120,000 of them stay well inside what an exec
