@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
@@ -19,6 +18,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -45,7 +45,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using harness::PseudoTerminal;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 Surroundings onLine(const PseudoTerminal& line) {
@@ -119,8 +119,8 @@ std::map<int, std::string> descriptorsOnceTheLineIsOpen(pid_t pid, const std::st
   if (!watch.waitForOpen(10s)) return {};
   const fs::path table = "/proc/" + std::to_string(pid) + "/fd";
   // The open's event comes just before the descriptor is in the table.
-  const Clock::time_point deadline = Clock::now() + 2s;
-  while (Clock::now() < deadline) {
+  const SteadyClock::time_point deadline = SteadyClock::now() + 2s;
+  while (SteadyClock::now() < deadline) {
     std::map<int, std::string> links;
     std::error_code failed;
     for (const fs::directory_entry& entry : fs::directory_iterator(table, failed)) {
@@ -392,8 +392,10 @@ TEST_F(HostileHostTest, FullDiskLeavesNoTornLogLine) {
   SmallDisk::fill();
   if (HasFatalFailure()) return;
 
+  constexpr int kNodes = 8;
   std::vector<std::unique_ptr<DoorProcess>> doors;
-  for (int node = 0; node < 8; ++node) doors.push_back(std::make_unique<DoorProcess>());
+  doors.reserve(kNodes);
+  for (int node = 0; node < kNodes; ++node) doors.push_back(std::make_unique<DoorProcess>());
   int diskFullRuns = 0;
   for (const auto& door : doors) {
     const Ended ended = door->wait();
@@ -456,6 +458,7 @@ TEST_F(HostileHostTest, BackgroundProcessGroupOfTheLinesSessionRunsToItsEnd) {
   const std::string command = "DOOR.CFG/CHESS";
   const std::vector<std::string> environment = harness::programEnvironment({}, 1, line.slavePath());
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
   const std::array<char*, 3> argv = {const_cast<char*>(program.c_str()),
@@ -479,10 +482,10 @@ TEST_F(HostileHostTest, BackgroundProcessGroupOfTheLinesSessionRunsToItsEnd) {
     }
     ::setpgid(door, door);
     int status = 0;
-    const Clock::time_point deadline = Clock::now() + 15s;
+    const SteadyClock::time_point deadline = SteadyClock::now() + 15s;
     pid_t waited = 0;
     while ((waited = ::waitpid(door, &status, WNOHANG | WUNTRACED)) == 0 &&
-           Clock::now() < deadline) {
+           SteadyClock::now() < deadline) {
       std::this_thread::sleep_for(2ms);
     }
     if (waited != door || WIFSTOPPED(status)) {

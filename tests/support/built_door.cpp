@@ -8,7 +8,7 @@ namespace voskelt::test {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // The pipe full before the door writes to it.
 std::size_t fillPipe(int writeEnd) {
@@ -54,22 +54,22 @@ DoorProcess::DoorProcess(const Surroundings& surroundings) : input_(harness::ope
   launch.closed = surroundings.closed;
   launch.limits = surroundings.limits;
   launch.defaultSignals = true;
-  started_ = Clock::now();
+  started_ = SteadyClock::now();
   child_.emplace(launch);
   output_.writeEnd.reset();
 }
 
-Ended DoorProcess::wait(Clock::duration limit) {
+Ended DoorProcess::wait(SteadyClock::duration limit) {
   Ended ended;
   std::vector<harness::Source> sources;
   if (output_.readEnd.get() >= 0) sources.push_back({output_.readEnd.get(), &ended.output});
   ended.ending = child_->collect(sources, started_ + limit);
-  ended.took = Clock::now() - started_;
+  ended.took = SteadyClock::now() - started_;
   ended.output.erase(0, filled_);
   return ended;
 }
 
-Ended runBuiltDoor(const Surroundings& surroundings, Clock::duration limit) {
+Ended runBuiltDoor(const Surroundings& surroundings, SteadyClock::duration limit) {
   DoorProcess door(surroundings);
   return door.wait(limit);
 }
