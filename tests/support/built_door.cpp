@@ -39,7 +39,10 @@ DoorProcess::DoorProcess(const Surroundings& surroundings) : input_(harness::ope
   harness::Launch launch;
   launch.program = VOSKELT_DOOR_PATH;
   launch.arguments = surroundings.arguments;
-  launch.environment = harness::programEnvironment({}, 1, surroundings.com1);
+  launch.environment =
+      harness::programEnvironment(surroundings.environmentChanges, 1, surroundings.com1);
+  launch.environment.insert(launch.environment.end(), surroundings.extraEnvironment.begin(),
+                            surroundings.extraEnvironment.end());
   launch.input = input_.get();
   launch.output = surroundings.output;
   if (launch.output < 0) {
