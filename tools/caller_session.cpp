@@ -7,6 +7,7 @@
 #include "harness/environment.h"
 #include "harness/program.h"
 #include "harness/pseudo_terminal.h"
+#include "platform/linux/port_mapping.h"
 
 namespace voskelt::caller {
 
@@ -42,6 +43,7 @@ std::optional<LineSettings> decode(const std::optional<kernel::LineSettings>& li
   settings.clocal = (flags & CLOCAL) != 0;
   settings.hupcl = (flags & HUPCL) != 0;
   settings.crtscts = (flags & CRTSCTS) != 0;
+  settings.raw = (line->localFlags & (ICANON | ECHO | ISIG)) == 0 && (line->outputFlags & OPOST) == 0;
   return settings;
 }
 
@@ -56,12 +58,22 @@ SessionResult runSession(const SessionOptions& options) {
   launch.program = options.program;
   launch.arguments = options.arguments;
   launch.workingDirectory = options.workingDirectory;
-  launch.environment =
-      harness::programEnvironment(options.environment, options.comPort, result.linePath);
+  const bool standardIo = options.host == Host::StandardIo;
+  launch.environment = harness::programEnvironment(
+      options.environment, options.comPort,
+      standardIo ? std::string(kStandardOutputDevice) : result.linePath);
   std::vector<harness::Source> sources = {{line.master(), &result.lineBytes}};
   harness::Pipe out;
   harness::Pipe err;
-  if (options.captureConsole) {
+  if (standardIo) {
+    // Held open by the session too, so that the settings the program left
+    // can still be read once it has ended.
+    const int terminal = line.holdSlave(harness::PseudoTerminal::SlaveMode::AsMade);
+    launch.input = terminal;
+    launch.output = terminal;
+    launch.errors = terminal;
+    launch.controllingTerminal = true;
+  } else if (options.captureConsole) {
     harness::openPipe(out);
     harness::openPipe(err);
     launch.output = out.writeEnd.get();
@@ -91,7 +103,7 @@ std::string describeSettings(const LineSettings& settings) {
          " data bits, parity " + settings.parity + ", " + std::to_string(settings.stopBits) +
          (settings.stopBits == 1 ? " stop bit" : " stop bits") + ", CLOCAL " +
          onOff(settings.clocal) + ", HUPCL " + onOff(settings.hupcl) + ", CRTSCTS " +
-         onOff(settings.crtscts);
+         onOff(settings.crtscts) + (settings.raw ? ", raw" : ", cooked");
 }
 
 }  // namespace voskelt::caller

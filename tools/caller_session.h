@@ -16,12 +16,26 @@ struct LineSettings {
   bool clocal = false;     // modem status lines ignored
   bool hupcl = false;      // hang up on last close
   bool crtscts = false;    // RTS/CTS flow control
+  // No line editing, echo, signal characters or output processing.
+  bool raw = false;
+};
+
+// Whom the session plays.
+enum class Host {
+  // A caller on a serial line: VOSKELT_COM<n> names the pseudo-terminal.
+  SerialCaller,
+  // A host of today that starts the door on standard I/O: the
+  // pseudo-terminal, cooked as a new one is, is the program's standard
+  // input, output and error and the controlling terminal of a session of
+  // its own, and VOSKELT_COM<n> is "-".
+  StandardIo,
 };
 
 struct SessionOptions {
   std::string program;                 // the door (or any program) to run
   std::vector<std::string> arguments;  // its arguments, without its name
-  int comPort = 1;                     // 1 or 2: which VOSKELT_COM<n> names the line
+  Host host = Host::SerialCaller;
+  int comPort = 1;  // 1 or 2: which VOSKELT_COM<n> names the line
   // The directory the program runs in; empty: the current one.
   std::string workingDirectory;
   // Environment changes for the program: "NAME=value" replaces NAME,
@@ -29,7 +43,8 @@ struct SessionOptions {
   // afterwards: the chosen one to the line, the other to a missing path.
   std::vector<std::string> environment;
   // true: the program's stdout and stderr are collected; false: they are
-  // the session's own (the sysop sees the door's local console).
+  // the session's own (the sysop sees the door's local console). With a
+  // standard-I/O host they are the line.
   bool captureConsole = false;
   // The program is killed when it has not ended by then.
   int timeoutMilliseconds = 60'000;
@@ -46,15 +61,17 @@ struct SessionResult {
   bool timedOut = false;
 };
 
-// Creates a pseudo-terminal, maps the chosen COM port to its slave, runs the
-// program and reads the master until the program has ended and the line is
-// drained, then reads the line settings while the master is still open.
+// Creates a pseudo-terminal, maps the chosen COM port to its slave (or, for
+// a standard-I/O host, to "-" with the slave as the program's standard
+// I/O), runs the program and reads the master until the program has ended
+// and the line is drained, then reads the line settings while the master
+// is still open.
 // Throws std::system_error when the session cannot be set up or the program
 // cannot be started.
 SessionResult runSession(const SessionOptions& options);
 
 // One line such as "14400 bps, 8 data bits, parity N, 1 stop bit,
-// CLOCAL on, HUPCL off, CRTSCTS off".
+// CLOCAL on, HUPCL off, CRTSCTS off, raw".
 std::string describeSettings(const LineSettings& settings);
 
 }  // namespace voskelt::caller

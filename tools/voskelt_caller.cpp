@@ -1,5 +1,6 @@
-// voskelt-caller: plays the caller's side of a door run on a pseudo-terminal
-// and shows what the caller would receive.
+// voskelt-caller: plays the caller's side of a door run on a pseudo-terminal,
+// as a serial caller or as a host that starts the door on standard I/O, and
+// shows what the caller would receive.
 
 #include <getopt.h>
 #include <unistd.h>
@@ -20,7 +21,8 @@ constexpr int kUsageStatus = 64;
 constexpr int kSessionFailedStatus = 71;
 
 void printUsage(std::ostream& out) {
-  out << "Usage: voskelt-caller [--door PATH] [--com2] [--escaped] [--] COMMAND-TEXT...\n"
+  out << "Usage: voskelt-caller [--door PATH] [--com2] [--stdio] [--escaped] [--]\n"
+         "                      COMMAND-TEXT...\n"
          "\n"
          "Runs the door in the current directory with COMMAND-TEXT as its arguments\n"
          "(for instance DOOR.CFG/CHESS), its COM1 line on a pseudo-terminal, and shows\n"
@@ -29,6 +31,11 @@ void printUsage(std::ostream& out) {
          "\n"
          "  --door PATH  the door program (default: voskelt next to voskelt-caller)\n"
          "  --com2       put the line on COM2 instead of COM1\n"
+         "  --stdio      play a host that starts doors on standard I/O instead of a\n"
+         "               serial caller: the pseudo-terminal, cooked as a new one is,\n"
+         "               is the door's standard input, output and error and the\n"
+         "               controlling terminal of its own session, and COM1 (or\n"
+         "               COM2) is set to -; the door's console is then the line\n"
          "  --escaped    show the received bytes escaped (\\e ESC, \\r, \\n, \\f, \\xHH)\n"
          "               instead of raw\n"
          "  --help       show this text\n"
@@ -75,11 +82,12 @@ int main(int argc, char** argv) {
   voskelt::caller::SessionOptions options;
   bool escaped = false;
 
-  enum Option { kDoor = 1, kCom2, kEscaped, kHelp, kVersion };
+  enum Option { kDoor = 1, kCom2, kStandardIo, kEscaped, kHelp, kVersion };
   // clang-format off
   const option longOptions[] = {
       {"door", required_argument, nullptr, kDoor},
       {"com2", no_argument, nullptr, kCom2},
+      {"stdio", no_argument, nullptr, kStandardIo},
       {"escaped", no_argument, nullptr, kEscaped},
       {"help", no_argument, nullptr, kHelp},
       {"version", no_argument, nullptr, kVersion},
@@ -94,6 +102,9 @@ int main(int argc, char** argv) {
         break;
       case kCom2:
         options.comPort = 2;
+        break;
+      case kStandardIo:
+        options.host = voskelt::caller::Host::StandardIo;
         break;
       case kEscaped:
         escaped = true;
@@ -121,8 +132,9 @@ int main(int argc, char** argv) {
   }
 
   const std::string port = "COM" + std::to_string(options.comPort);
+  const bool standardIo = options.host == voskelt::caller::Host::StandardIo;
   std::cout << "---- The caller received " << result.lineBytes.size() << " bytes on " << port
-            << " (" << result.linePath << ") ----\n";
+            << " (" << (standardIo ? "- on " : "") << result.linePath << ") ----\n";
   if (escaped) {
     showEscaped(result.lineBytes);
   } else {
@@ -136,6 +148,11 @@ int main(int argc, char** argv) {
   }
   std::cout << "---- The door ended with status " << result.exitStatus
             << (result.timedOut ? " (killed: it did not end in time)" : "") << " ----\n";
+  std::cout << "---- Played "
+            << (standardIo ? "a standard-I/O host: a cooked pseudo-terminal as the door's "
+                             "standard input, output, error and controlling terminal, " +
+                                 port + " set to - ----\n"
+                           : "a serial caller on " + port + " ----\n");
   std::cout.flush();
   return result.exitStatus;
 }

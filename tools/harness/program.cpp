@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +65,10 @@ struct ChildPlan {
       {launch.input, STDIN_FILENO}, {launch.output, STDOUT_FILENO}, {launch.errors, STDERR_FILENO}};
   for (const auto& [from, to] : streams) {
     if (from >= 0 && ::dup2(from, to) < 0) fail(plan, 'd');
+  }
+  if (launch.controllingTerminal &&
+      (::setsid() < 0 || ::ioctl(STDIN_FILENO, TIOCSCTTY, 0) != 0)) {
+    fail(plan, 't');
   }
   for (const int fd : launch.closed) ::close(fd);
   for (const auto& [resource, value] : launch.limits) {

@@ -49,6 +49,10 @@ struct Launch {
   int input = -1;
   int output = -1;
   int errors = -1;
+  // The program leads a session of its own whose controlling terminal is
+  // its standard input, as a host that starts it on a pseudo-terminal
+  // makes it (setsid, then TIOCSCTTY).
+  bool controllingTerminal = false;
   // Descriptors the program starts without, as a careless host leaves them.
   std::vector<int> closed;
   // Resource limits (RLIMIT_*), soft and hard, for the program alone.

@@ -4,7 +4,9 @@
 #include <termios.h>
 
 #include <cerrno>
+#include <string>
 
+#include "platform/linux/connection.h"
 #include "platform/linux/port_mapping.h"
 
 namespace voskelt {
@@ -92,13 +94,21 @@ void keepDtrOnClose(int fd) {
 
 LinuxModemRegisters::~LinuxModemRegisters() {
   for (Port& port : ports_) {
-    if (port.fd >= 0) driver_.close(port.fd);
+    if (port.fd >= 0 && !port.onStandardOutput) driver_.close(port.fd);
   }
 }
 
 LinuxModemRegisters::Port* LinuxModemRegisters::openPort(int number) {
   Port& port = ports_.at(static_cast<std::size_t>(number - 1));
-  if (port.fd < 0) driver_.open(comDevicePath(number).c_str(), port.fd);
+  if (port.fd < 0) {
+    const std::string device = comDevicePath(number);
+    if (device == kStandardOutputDevice) {
+      port.fd = standardOutput_;
+      port.onStandardOutput = true;
+    } else {
+      driver_.open(device.c_str(), port.fd);
+    }
+  }
   return port.fd >= 0 ? &port : nullptr;
 }
 
@@ -130,6 +140,7 @@ LinuxModemRegisters::LineReading LinuxModemRegisters::readLines(const Port& port
 // modem-status interrupt is on. The refused ioctl is also the cheapest test
 // of a pseudo-terminal's hang-up.
 std::uint8_t LinuxModemRegisters::readStatus(Port& port) {
+  if (port.onStandardOutput) return connection::farEndGone(port.fd) ? kLineLost : kLineUp;
   const LineReading reading = readLines(port);
   if (reading.failure != 0) {
     // Without modem lines, the carrier is the connection itself: a line that
@@ -150,6 +161,7 @@ std::uint8_t LinuxModemRegisters::readStatus(Port& port) {
 }
 
 std::uint8_t LinuxModemRegisters::readControl(Port& port) {
+  if (port.onStandardOutput) return port.shadowControl;
   const LineReading reading = readLines(port);
   port.controlRead = reading;
   if (reading.failure != 0) {
@@ -162,6 +174,12 @@ std::uint8_t LinuxModemRegisters::readControl(Port& port) {
 // only a hang-up changes them, and after one every call fails, so a write
 // that follows the read works from its answer instead of asking again.
 void LinuxModemRegisters::writeControl(Port& port, std::uint8_t value) {
+  // The host's terminal, pipe or socket: no line to raise, and its settings
+  // are the serial channel's alone.
+  if (port.onStandardOutput) {
+    port.shadowControl = value;
+    return;
+  }
   const LineReading reading = port.controlRead ? *port.controlRead : readLines(port);
   port.controlRead.reset();
   if (reading.failure != 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -34,10 +36,14 @@ int controlLines(std::uint8_t control);
 }  // namespace modem_lines
 
 // The UART registers of COM1 (0x3F8-0x3FF) and COM2 (0x2F8-0x2FF), played
-// on the mapped tty device through the modem-line ioctls.
+// on the mapped tty device through the modem-line ioctls. A port mapped to
+// standard output has no modem lines: its carrier is the connection on
+// `standardOutput`, and its control byte changes nothing there.
 class LinuxModemRegisters : public ModemRegisters {
  public:
-  explicit LinuxModemRegisters(TtyDriver& driver = kernelTtyDriver()) : driver_(driver) {}
+  explicit LinuxModemRegisters(TtyDriver& driver = kernelTtyDriver(),
+                               int standardOutput = STDOUT_FILENO)
+      : driver_(driver), standardOutput_(standardOutput) {}
   LinuxModemRegisters(const LinuxModemRegisters&) = delete;
   LinuxModemRegisters& operator=(const LinuxModemRegisters&) = delete;
   ~LinuxModemRegisters() override;
@@ -55,9 +61,11 @@ class LinuxModemRegisters : public ModemRegisters {
   // A descriptor of its own, so the registers outlive the serial channel.
   struct Port {
     int fd = -1;
+    bool onStandardOutput = false;  // the host's descriptor, never closed
     std::optional<modem_lines::LineCounts> counts;
     std::optional<int> lines;
-    // The control byte of a line without modem lines (a pseudo-terminal).
+    // The control byte of a line without modem lines (a pseudo-terminal,
+    // standard output).
     std::uint8_t shadowControl = modem::kDtr | modem::kRts | modem::kOut2;
     // A control read's answer, for a control write that comes right after it.
     std::optional<LineReading> controlRead;
@@ -71,6 +79,7 @@ class LinuxModemRegisters : public ModemRegisters {
   void writeControl(Port& port, std::uint8_t value);
 
   TtyDriver& driver_;
+  int standardOutput_;
   std::array<Port, 2> ports_;
 };
 

@@ -14,6 +14,10 @@ std::optional<int> comPortNumber(std::string_view portName);
 // empty, else /dev/ttyS<n-1>.
 std::string comDevicePath(int number);
 
+// What VOSKELT_COM<n> holds when the caller is on the door's standard
+// output, as today's hosts start a door; never a file's name.
+inline constexpr std::string_view kStandardOutputDevice = "-";
+
 // The device that a port name maps to, or nothing.
 std::optional<std::string> portDevicePath(std::string_view portName);
 

@@ -1,5 +1,6 @@
 #include "platform/linux/serial_channel.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/linux/connection.h"
 #include "platform/linux/kernel_tty.h"
 #include "platform/linux/port_mapping.h"
 
@@ -101,17 +103,43 @@ ErrorNumber LinuxSerialChannel::open(std::string_view settings, int /*bufferLeng
   if (!rate) return error::kIllegalFunctionCall;
 
   int fd = -1;
-  if (const int failure = driver_.open(device->c_str(), fd); failure != 0) {
+  if (*device == kStandardOutputDevice) {
+    fd = standardOutput_;
+    onStandardOutput_ = true;
+  } else if (const int failure = driver_.open(device->c_str(), fd); failure != 0) {
     return openFailure(failure);
   }
   fd_ = fd;
   bitsPerSecond_ = *rate;
-  const ErrorNumber configured = configure(*rate);
-  if (configured != error::kNone) {
-    driver_.close(fd_);
-    fd_ = -1;
-  }
+  // A pipe or a socket from the host is written as it is.
+  ErrorNumber configured = onStandardOutput_ && connection::isPipeOrSocket(fd_)
+                               ? error::kNone
+                               : configure(*rate);
+  if (configured == error::kNone && onStandardOutput_) configured = makeNonBlocking();
+  if (configured != error::kNone) release();
   return configured;
+}
+
+// The writes and the drain are bounded only on a descriptor that does not
+// block; the host's flags come back at the close.
+ErrorNumber LinuxSerialChannel::makeNonBlocking() {
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags < 0) return error::kDeviceUnavailable;
+  if ((flags & O_NONBLOCK) != 0) return error::kNone;
+  if (::fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0) return error::kDeviceUnavailable;
+  hostFlags_ = flags;
+  return error::kNone;
+}
+
+void LinuxSerialChannel::release() {
+  if (onStandardOutput_) {
+    if (hostFlags_) ::fcntl(fd_, F_SETFL, *hostFlags_);
+  } else {
+    driver_.close(fd_);
+  }
+  fd_ = -1;
+  onStandardOutput_ = false;
+  hostFlags_.reset();
 }
 
 ErrorNumber LinuxSerialChannel::configure(std::uint32_t bitsPerSecond) const {
@@ -148,8 +176,7 @@ ErrorNumber LinuxSerialChannel::close() {
   if (fd_ < 0) return error::kNone;
   const ErrorNumber drained = drain();
   // The settings stay as the door left them: the host shares them.
-  driver_.close(fd_);
-  fd_ = -1;
+  release();
   return drained;
 }
 
@@ -181,12 +208,16 @@ ErrorNumber LinuxSerialChannel::drain() const {
 }
 
 // Two nodes of one device (a pseudo-terminal's slave opened twice, a tty under
-// another name) share its device number.
+// another name) share its device number; two descriptors of one pipe or
+// socket its inode.
 bool LinuxSerialChannel::isOpenOn(int fd) const {
   struct stat line {};
   struct stat other {};
-  return fd_ >= 0 && ::fstat(fd_, &line) == 0 && ::fstat(fd, &other) == 0 &&
-         S_ISCHR(line.st_mode) && S_ISCHR(other.st_mode) && line.st_rdev == other.st_rdev;
+  if (fd_ < 0 || ::fstat(fd_, &line) != 0 || ::fstat(fd, &other) != 0) return false;
+  if (S_ISCHR(line.st_mode) || S_ISCHR(other.st_mode)) {
+    return S_ISCHR(line.st_mode) && S_ISCHR(other.st_mode) && line.st_rdev == other.st_rdev;
+  }
+  return line.st_dev == other.st_dev && line.st_ino == other.st_ino;
 }
 
 std::chrono::milliseconds LinuxSerialChannel::transferBudget(std::size_t bytes) const {
