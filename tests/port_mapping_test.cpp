@@ -30,6 +30,7 @@ TEST(PortMappingTest, ComPortsMapToTheirVariableOrTheMatchingTtyS) {
       {"cOM2", "", "/dev/ttyS1"},  // an empty variable maps nothing
       {"COM10", std::nullopt, "/dev/ttyS9"},
       {"COM07", "/tmp/seven", "/tmp/seven"},  // leading zeros: still port 7
+      {"COM1", "-", "-"},                     // standard output, never a file named -
   };
   for (const MappingRow& row : rows) {
     SCOPED_TRACE(row.portName + " / " + row.variableValue.value_or("(unset)"));

@@ -43,7 +43,8 @@ std::optional<LineSettings> decode(const std::optional<kernel::LineSettings>& li
   settings.clocal = (flags & CLOCAL) != 0;
   settings.hupcl = (flags & HUPCL) != 0;
   settings.crtscts = (flags & CRTSCTS) != 0;
-  settings.raw = (line->localFlags & (ICANON | ECHO | ISIG)) == 0 && (line->outputFlags & OPOST) == 0;
+  settings.raw =
+      (line->localFlags & (ICANON | ECHO | ISIG)) == 0 && (line->outputFlags & OPOST) == 0;
   return settings;
 }
 

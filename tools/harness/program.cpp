@@ -66,8 +66,7 @@ struct ChildPlan {
   for (const auto& [from, to] : streams) {
     if (from >= 0 && ::dup2(from, to) < 0) fail(plan, 'd');
   }
-  if (launch.controllingTerminal &&
-      (::setsid() < 0 || ::ioctl(STDIN_FILENO, TIOCSCTTY, 0) != 0)) {
+  if (launch.controllingTerminal && (::setsid() < 0 || ::ioctl(STDIN_FILENO, TIOCSCTTY, 0) != 0)) {
     fail(plan, 't');
   }
   for (const int fd : launch.closed) ::close(fd);

@@ -112,9 +112,8 @@ ErrorNumber LinuxSerialChannel::open(std::string_view settings, int /*bufferLeng
   fd_ = fd;
   bitsPerSecond_ = *rate;
   // A pipe or a socket from the host is written as it is.
-  ErrorNumber configured = onStandardOutput_ && connection::isPipeOrSocket(fd_)
-                               ? error::kNone
-                               : configure(*rate);
+  ErrorNumber configured =
+      onStandardOutput_ && connection::isPipeOrSocket(fd_) ? error::kNone : configure(*rate);
   if (configured == error::kNone && onStandardOutput_) configured = makeNonBlocking();
   if (configured != error::kNone) release();
   return configured;

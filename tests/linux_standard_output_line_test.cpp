@@ -1,0 +1,224 @@
+// The caller's line on the door's standard output (VOSKELT_COM1=-): the
+// serial channel, the modem registers and the console on a descriptor the
+// host handed over, a pipe, a socket or a terminal.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "harness/environment.h"
+#include "harness/program.h"
+#include "harness/pseudo_terminal.h"
+#include "platform/linux/local_console.h"
+#include "platform/linux/modem_registers.h"
+#include "platform/linux/serial_channel.h"
+#include "support/built_door.h"
+
+namespace voskelt::test {
+namespace {
+
+using harness::Fd;
+using harness::PseudoTerminal;
+using harness::ScopedVariable;
+using SteadyClock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int kStatusCom1 = 0x3FE;
+constexpr int kControlCom1 = 0x3FC;
+constexpr std::uint8_t kCarrierThreshold = 127;
+
+const std::string kSettings = "COM1:14400,N,8,1,CS,DS";
+
+// What a host hands the door as its standard output: the door's end, and
+// the host's end, which reads what the door writes and, once reset, is gone.
+struct HostStream {
+  const char* name;
+  std::function<void(Fd& door, Fd& host)> make;
+};
+
+void PrintTo(const HostStream& stream, std::ostream* os) { *os << stream.name; }
+
+void makePipe(Fd& door, Fd& host) {
+  harness::Pipe pipe;
+  harness::openPipe(pipe);
+  door = std::move(pipe.writeEnd);
+  host = std::move(pipe.readEnd);
+}
+
+void makeSocketPair(Fd& door, Fd& host) {
+  std::array<int, 2> ends{};
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()), 0);
+  door.reset(ends[0]);
+  host.reset(ends[1]);
+  ASSERT_EQ(::fcntl(host.get(), F_SETFL, O_NONBLOCK), 0);
+}
+
+std::string readAll(const Fd& host) {
+  std::string arrived;
+  harness::readAvailable(host.get(), arrived);
+  return arrived;
+}
+
+class StandardOutputStreamTest : public ::testing::TestWithParam<HostStream> {
+ protected:
+  void SetUp() override { GetParam().make(door, host); }
+
+  ScopedVariable com1{"VOSKELT_COM1", "-"};
+  Fd door;
+  Fd host;
+};
+
+TEST_P(StandardOutputStreamTest, BytesGoOutAsTheyAreAndTheDescriptorIsGivenBackAsItWas) {
+  const int hostFlags = ::fcntl(door.get(), F_GETFL);
+  Fd otherDoor;
+  Fd otherHost;
+  GetParam().make(otherDoor, otherHost);
+  {
+    LinuxSerialChannel channel(kernelTtyDriver(), door.get());
+    ASSERT_EQ(channel.open(kSettings, 255), error::kNone);
+    EXPECT_TRUE(channel.isOpenOn(door.get()));
+    EXPECT_FALSE(channel.isOpenOn(otherDoor.get()));
+    EXPECT_EQ(channel.write("\fPlease wait, \x1b[1;37;40mJOHN"), error::kNone);
+    EXPECT_EQ(channel.writeLine("\r\n\n"), error::kNone);
+    // Read before the close: the drain waits for a socket's reader.
+    EXPECT_EQ(readAll(host), "\fPlease wait, \x1b[1;37;40mJOHN\r\n\n");
+    EXPECT_EQ(channel.close(), error::kNone);
+    EXPECT_FALSE(channel.isOpenOn(door.get()));
+  }
+  // Still open, blocking as the host left it.
+  EXPECT_EQ(::fcntl(door.get(), F_GETFL), hostFlags);
+  EXPECT_EQ(::write(door.get(), "host", 4), 4);
+  EXPECT_EQ(readAll(host), "host");
+}
+
+TEST_P(StandardOutputStreamTest, CarrierIsPresentUntilTheHostsEndIsGone) {
+  LinuxModemRegisters modem(kernelTtyDriver(), door.get());
+  EXPECT_GE(modem.readPortByte(kStatusCom1), kCarrierThreshold);
+  EXPECT_GE(modem.readPortByte(kStatusCom1), kCarrierThreshold);
+  host.reset();
+  EXPECT_LT(modem.readPortByte(kStatusCom1), kCarrierThreshold);
+}
+
+// A stream that the host has stopped reading, full to the brim: a write
+// fails about two seconds later, as on a stuck serial line.
+TEST_P(StandardOutputStreamTest, WriteToAStreamThatTakesNothingIsBounded) {
+  const int flags = ::fcntl(door.get(), F_GETFL);
+  ASSERT_EQ(::fcntl(door.get(), F_SETFL, flags | O_NONBLOCK), 0);
+  fillUp(door.get());
+  ASSERT_EQ(::fcntl(door.get(), F_SETFL, flags), 0);
+  LinuxSerialChannel channel(kernelTtyDriver(), door.get());
+  ASSERT_EQ(channel.open(kSettings, 255), error::kNone);
+  const SteadyClock::time_point start = SteadyClock::now();
+  EXPECT_EQ(channel.write("Please wait, "), error::kDeviceIo);
+  const auto took = SteadyClock::now() - start;
+  EXPECT_GE(took, 1500ms);
+  EXPECT_LT(took, 6s);
+  // The host reads again, so that a socket's drain has nothing to wait for.
+  EXPECT_GT(readAll(host).size(), 0U);
+  EXPECT_EQ(channel.close(), error::kNone);
+  EXPECT_EQ(::fcntl(door.get(), F_GETFL), flags);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, StandardOutputStreamTest,
+                         ::testing::Values(HostStream{"Pipe", makePipe},
+                                           HostStream{"Socket", makeSocketPair}),
+                         [](const ::testing::TestParamInfo<HostStream>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(StandardOutputLineTest, TerminalIsSetUpAsASerialLineAndKeptOpen) {
+  const ScopedVariable com1("VOSKELT_COM1", "-");
+  PseudoTerminal pty;
+  pty.setHangUpOnClose();
+  const int terminal = pty.holdSlave(PseudoTerminal::SlaveMode::AsMade);
+  const int hostFlags = ::fcntl(terminal, F_GETFL);
+  ASSERT_NE(pty.lineSettings().localFlags & ICANON, 0U);
+  {
+    LinuxSerialChannel channel(kernelTtyDriver(), terminal);
+    ASSERT_EQ(channel.open(kSettings, 255), error::kNone);
+    EXPECT_EQ(channel.writeLine("line\r\n"), error::kNone);
+    EXPECT_EQ(channel.close(), error::kNone);
+  }
+  const kernel::LineSettings settings = pty.lineSettings();
+  EXPECT_EQ(settings.outputRate, 14400U);
+  EXPECT_EQ(settings.controlFlags & (CSIZE | PARENB | CSTOPB), static_cast<std::uint32_t>(CS8));
+  EXPECT_EQ(settings.controlFlags & (HUPCL | CRTSCTS), 0U);
+  EXPECT_NE(settings.controlFlags & CLOCAL, 0U);
+  EXPECT_EQ(settings.inputFlags & (IXON | IXOFF | ICRNL), 0U);
+  EXPECT_EQ(settings.outputFlags & OPOST, 0U);
+  EXPECT_EQ(settings.localFlags & (ICANON | ECHO | ISIG), 0U);
+  // Raw: the line end arrives as written, not as ONLCR would make it.
+  EXPECT_EQ(pty.readArrived(), "line\r\n");
+  EXPECT_EQ(::fcntl(terminal, F_GETFL), hostFlags);
+}
+
+TEST(StandardOutputLineTest, RegistersChangeNothingOnTheTerminalAndSeeItsHangUp) {
+  const ScopedVariable com1("VOSKELT_COM1", "-");
+  PseudoTerminal pty;
+  pty.setHangUpOnClose();
+  const int terminal = pty.holdSlave(PseudoTerminal::SlaveMode::AsMade);
+  {
+    LinuxModemRegisters modem(kernelTtyDriver(), terminal);
+    const std::uint8_t control = modem.readPortByte(kControlCom1);
+    modem.writePortByte(kControlCom1, control | 0x01);
+    EXPECT_EQ(modem.readPortByte(kControlCom1), control | 0x01);
+    modem.writePortByte(kControlCom1, 0);
+    EXPECT_EQ(modem.readPortByte(kControlCom1), 0);
+    // HUPCL stays: only the serial channel's set-up touches the settings.
+    EXPECT_NE(pty.lineSettings().controlFlags & HUPCL, 0U);
+    EXPECT_GE(modem.readPortByte(kStatusCom1), kCarrierThreshold);
+    pty.closeMaster();
+    EXPECT_LT(modem.readPortByte(kStatusCom1), kCarrierThreshold);
+  }
+  EXPECT_GE(::fcntl(terminal, F_GETFD), 0) << "the registers closed the host's descriptor";
+}
+
+// Only a terminal, a pipe or a socket can carry the caller.
+TEST(StandardOutputLineTest, StandardOutputThatIsNoLineIsUnavailable) {
+  const ScopedVariable com1("VOSKELT_COM1", "-");
+  for (const char* path : {"/dev/null", "/proc/self/status"}) {
+    SCOPED_TRACE(path);
+    const Fd other(::open(path, O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(other.get(), 0);
+    const int flags = ::fcntl(other.get(), F_GETFL);
+    LinuxSerialChannel channel(kernelTtyDriver(), other.get());
+    EXPECT_EQ(channel.open(kSettings, 255), error::kDeviceUnavailable);
+    EXPECT_EQ(channel.write("x"), error::kDeviceIo);
+    EXPECT_EQ(channel.close(), error::kNone);
+    EXPECT_EQ(::fcntl(other.get(), F_GETFL), flags);
+  }
+}
+
+// The console on the caller's pipe: while the line is open there it shows
+// nothing, so the greeting reaches the caller once.
+TEST(StandardOutputLineTest, ConsoleOnTheLinesPipeGivesWayWhileTheLineIsOpen) {
+  const ScopedVariable com1("VOSKELT_COM1", "-");
+  Fd door;
+  Fd host;
+  makePipe(door, host);
+  const Fd sameOutput(::fcntl(door.get(), F_DUPFD_CLOEXEC, 3));
+  {
+    LinuxSerialChannel channel(kernelTtyDriver(), door.get());
+    LinuxLocalConsole console(sameOutput.get(), {true, false});
+    console.giveWayTo(channel);
+    console.printLine("before");
+    ASSERT_EQ(channel.open(kSettings, 255), error::kNone);
+    console.setColor(14, 0);
+    console.printLine("echo");
+    ASSERT_EQ(channel.write("greeting"), error::kNone);
+    ASSERT_EQ(channel.close(), error::kNone);
+    console.printLine("after");
+  }
+  EXPECT_EQ(readAll(host), "before\ngreetingafter\n");
+}
+
+}  // namespace
+}  // namespace voskelt::test

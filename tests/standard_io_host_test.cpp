@@ -1,0 +1,274 @@
+// The built door started as today's BBS hosts start a native door: the
+// caller on its standard input, output and error, either a cooked
+// pseudo-terminal that is its controlling terminal (the door in a session
+// of its own) or three pipes, with VOSKELT_COM1=-.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "harness/environment.h"
+#include "harness/escape.h"
+#include "harness/program.h"
+#include "harness/pseudo_terminal.h"
+#include "platform/linux/kernel_tty.h"
+#include "support/built_door.h"
+#include "support/door_fixture.h"
+#include "support/log_lines.h"
+
+namespace voskelt::test {
+namespace {
+
+using harness::PseudoTerminal;
+using SteadyClock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+enum class Caller { Terminal, Pipes };
+
+// What the host does besides starting the door and reading it.
+enum class Host {
+  Reads,
+  // The terminal's far end closes right after the start. The door starts
+  // with SIGHUP ignored, as under nohup: with it at its default, a hang-up
+  // before the door's first instruction would kill it, and nothing the door
+  // does could change that. The terminal is stopped, so that not even the
+  // first write can get through before the hang-up.
+  HangsUpAtOnce,
+  ReaderGone,    // the pipe's reading end closed before the start
+  TakesNothing,  // a stopped terminal, or a full pipe read only at the end
+};
+
+struct HostRun {
+  harness::Ending ending;
+  std::string callerBytes;  // on the terminal or the output pipe
+  std::string errors;       // on the error pipe
+  SteadyClock::duration took{};
+  std::optional<kernel::LineSettings> settings;  // the terminal's, at the end
+  int hostFlags = -1;  // the status flags of the host's terminal descriptor, at the end
+};
+
+void PrintTo(const HostRun& run, std::ostream* os) {
+  *os << "status " << run.ending.status() << (run.ending.timedOut ? " (timed out)" : "")
+      << " after " << std::chrono::duration<double>(run.took).count() << " s, caller ["
+      << harness::escapeBytes(run.callerBytes) << "], errors [" << run.errors << "]";
+}
+
+// Starts the built door in the current directory as such a host does and
+// reads what reaches the caller until it ends.
+HostRun runOnStandardIo(Caller caller, Host host = Host::Reads, const std::string& com1 = "-") {
+  harness::Launch launch;
+  launch.program = VOSKELT_DOOR_PATH;
+  launch.arguments = {"DOOR.CFG/CHESS"};
+  launch.environment = harness::programEnvironment({"PCB"}, 1, com1);
+  launch.defaultSignals = true;
+
+  HostRun run;
+  PseudoTerminal pty;
+  harness::Pipe input;
+  harness::Pipe output;
+  harness::Pipe errors;
+  std::vector<harness::Source> sources;
+  std::size_t filled = 0;
+  int terminal = -1;
+  if (caller == Caller::Terminal) {
+    // As made: ICANON, ECHO, OPOST and ONLCR, a new terminal's settings.
+    terminal = pty.holdSlave(PseudoTerminal::SlaveMode::AsMade);
+    if (host == Host::TakesNothing || host == Host::HangsUpAtOnce) {
+      EXPECT_EQ(::tcflow(terminal, TCOOFF), 0);
+    }
+    launch.input = launch.output = launch.errors = terminal;
+    launch.controllingTerminal = true;
+    sources.push_back({pty.master(), &run.callerBytes});
+  } else {
+    harness::openPipe(input);
+    harness::openPipe(output);
+    harness::openPipe(errors);
+    if (host == Host::TakesNothing) {
+      const int flags = ::fcntl(output.writeEnd.get(), F_GETFL);
+      EXPECT_EQ(::fcntl(output.writeEnd.get(), F_SETFL, flags | O_NONBLOCK), 0);
+      filled = fillUp(output.writeEnd.get());
+      EXPECT_EQ(::fcntl(output.writeEnd.get(), F_SETFL, flags), 0);
+    }
+    if (host == Host::ReaderGone) output.readEnd.reset();
+    launch.input = input.readEnd.get();
+    launch.output = output.writeEnd.get();
+    launch.errors = errors.writeEnd.get();
+    if (host != Host::ReaderGone && host != Host::TakesNothing) {
+      sources.push_back({output.readEnd.get(), &run.callerBytes});
+    }
+    sources.push_back({errors.readEnd.get(), &run.errors});
+  }
+
+  struct sigaction hangUp {};
+  if (host == Host::HangsUpAtOnce) {
+    launch.defaultSignals = false;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    EXPECT_EQ(::sigaction(SIGHUP, &ignore, &hangUp), 0);
+  }
+  const SteadyClock::time_point started = SteadyClock::now();
+  harness::Child door(launch);
+  if (host == Host::HangsUpAtOnce) {
+    EXPECT_EQ(::sigaction(SIGHUP, &hangUp, nullptr), 0);
+  }
+  input.readEnd.reset();
+  output.writeEnd.reset();
+  errors.writeEnd.reset();
+  if (host == Host::HangsUpAtOnce) pty.closeMaster();
+  run.ending = door.collect(sources, started + 90s);
+  run.took = SteadyClock::now() - started;
+  if (caller == Caller::Terminal) {
+    if (host == Host::TakesNothing) {
+      EXPECT_EQ(::tcflow(terminal, TCOON), 0);
+      run.callerBytes += pty.readArrived();
+    }
+    if (host != Host::HangsUpAtOnce) run.settings = kernel::lineSettings(pty.master());
+    run.hostFlags = ::fcntl(terminal, F_GETFL);
+  } else if (host == Host::TakesNothing) {
+    harness::readAvailable(output.readEnd.get(), run.callerBytes);
+    run.callerBytes.erase(0, filled);
+  }
+  return run;
+}
+
+bool endedWith(const HostRun& run, int status) {
+  return run.ending.exited && !run.ending.timedOut && run.ending.exitStatus == status;
+}
+
+// The settings a serial line gets, left on the host's terminal, and its
+// descriptor given back blocking, as the host made it.
+void expectSetUpAsALine(const HostRun& run) {
+  ASSERT_TRUE(run.settings.has_value());
+  const kernel::LineSettings& settings = *run.settings;
+  EXPECT_EQ(settings.outputRate, 14400U);
+  EXPECT_EQ(settings.controlFlags & (CSIZE | PARENB | CSTOPB), static_cast<std::uint32_t>(CS8));
+  EXPECT_EQ(settings.controlFlags & (HUPCL | CRTSCTS), 0U);
+  EXPECT_EQ(settings.inputFlags & (IXON | IXOFF), 0U);
+  EXPECT_EQ(settings.outputFlags & OPOST, 0U);
+  EXPECT_EQ(settings.localFlags & (ICANON | ECHO | ISIG), 0U);
+  EXPECT_GE(run.hostFlags, 0);
+  EXPECT_EQ(run.hostFlags & O_NONBLOCK, 0);
+}
+
+class StandardIoHostTest : public HostDirectoryTest {
+ protected:
+  void writeCaller(const std::map<int, std::string>& changes) {
+    std::map<int, std::string> fields = remoteAnsiCaller();
+    for (const auto& [field, text] : changes) fields[field] = text;
+    writeFile("PCBOARD.SYS", callerRecordBytes(fields));
+  }
+};
+
+// The greeting ------------------------------------------------------------------
+
+struct GreetingCase {
+  const char* name;
+  Caller caller;
+  const char* com1;
+  std::map<int, std::string> record;  // changes to the remote caller's fields
+  bool ansi;
+};
+
+void PrintTo(const GreetingCase& c, std::ostream* os) { *os << c.name; }
+
+class GreetingTest : public StandardIoHostTest,
+                     public ::testing::WithParamInterface<GreetingCase> {};
+
+// A 1988 record with PCBOARD.DAT: the caller gets the greeting once, in the
+// colours the record asks for, whether or not it also asks for the local
+// echo, and nothing else.
+TEST_P(GreetingTest, CallerGetsTheGreetingOnceAndNothingElse) {
+  const GreetingCase& c = GetParam();
+  writeCaller(c.record);
+  const HostRun run = runOnStandardIo(c.caller, Host::Reads, c.com1);
+  EXPECT_TRUE(endedWith(run, exit_status::kNormal)) << ::testing::PrintToString(run);
+  EXPECT_EQ(harness::escapeBytes(run.callerBytes),
+            harness::escapeBytes(greetingBytes("JOHN", "CHESS", c.ansi)));
+  EXPECT_EQ(run.errors, "");
+  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+  if (c.caller == Caller::Terminal) expectSetUpAsALine(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, GreetingTest,
+    ::testing::Values(
+        GreetingCase{"TerminalAnsiWithEcho", Caller::Terminal, "-", {}, true},
+        GreetingCase{"TerminalPlainWithEcho", Caller::Terminal, "-", {{9, " 0"}}, false},
+        GreetingCase{"TerminalAnsiWithoutEcho", Caller::Terminal, "-", {{1, " 0"}}, true},
+        GreetingCase{"TerminalByDevStdin", Caller::Terminal, "/dev/stdin", {}, true},
+        GreetingCase{"PipesAnsiWithEcho", Caller::Pipes, "-", {}, true},
+        GreetingCase{"PipesPlainWithEcho", Caller::Pipes, "-", {{9, " 0"}}, false},
+        GreetingCase{"PipesAnsiWithoutEcho", Caller::Pipes, "-", {{1, " 0"}}, true}),
+    [](const ::testing::TestParamInfo<GreetingCase>& info) { return info.param.name; });
+
+// Notices before the line is open go to the console, which is the caller's
+// terminal or pipe: on a terminal still cooked, its line ends get their CR.
+TEST_F(StandardIoHostTest, NoticesBeforeTheLineIsOpenReachTheCaller) {
+  writeFile("PCBOARD.DAT", hostConfigText("com1"));
+  const std::string notices = failureNotices(
+      "Out of Sync in PCBOARD.DAT\nDoor inoperable NOTIFY SYSOP\nDoor inoperable NOTIFY SYSOP", 255,
+      10040);
+  std::string cooked;
+  for (const char c : notices) cooked += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (const Caller caller : {Caller::Terminal, Caller::Pipes}) {
+    SCOPED_TRACE(caller == Caller::Terminal ? "terminal" : "pipes");
+    const HostRun run = runOnStandardIo(caller);
+    EXPECT_TRUE(endedWith(run, exit_status::kErrorLogged)) << ::testing::PrintToString(run);
+    EXPECT_EQ(run.callerBytes, caller == Caller::Terminal ? cooked : notices);
+  }
+  expectLogLines(readFile("VOSKELT.ERR"), 255, 10040, 2);
+}
+
+// The caller gone -------------------------------------------------------------------
+
+// The terminal hangs up as the door starts: the run ends at once, through
+// the carrier watch (3) or, when the hang-up comes before the line is set
+// up, the failed set-up (1).
+TEST_F(StandardIoHostTest, HangUpOfTheTerminalEndsTheRunAtOnce) {
+  const HostRun run = runOnStandardIo(Caller::Terminal, Host::HangsUpAtOnce);
+  EXPECT_TRUE(endedWith(run, exit_status::kCarrierLost) ||
+              endedWith(run, exit_status::kErrorLogged))
+      << ::testing::PrintToString(run);
+  EXPECT_LT(run.took, 2s) << ::testing::PrintToString(run);
+}
+
+TEST_F(StandardIoHostTest, PipeWhoseReaderHasGoneEndsTheRunAtOnce) {
+  const HostRun run = runOnStandardIo(Caller::Pipes, Host::ReaderGone);
+  EXPECT_TRUE(endedWith(run, exit_status::kCarrierLost)) << ::testing::PrintToString(run);
+  EXPECT_LT(run.took, 2s) << ::testing::PrintToString(run);
+  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+}
+
+// A standard output that takes nothing ------------------------------------------------
+
+class TakesNothingTest : public StandardIoHostTest, public ::testing::WithParamInterface<Caller> {};
+
+// Every write gives up about two seconds after the last byte went in, as
+// on a stuck serial line; the tenth failed write ends the run.
+TEST_P(TakesNothingTest, WritesAreBoundedAsOnASerialLine) {
+  const HostRun run = runOnStandardIo(GetParam(), Host::TakesNothing);
+  EXPECT_TRUE(endedWith(run, exit_status::kErrorLogged)) << ::testing::PrintToString(run);
+  EXPECT_GE(run.took, 15s) << ::testing::PrintToString(run);
+  EXPECT_LT(run.took, 60s) << ::testing::PrintToString(run);
+  expectLogLines(readFile("VOSKELT.ERR"), 57, 10170);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, TakesNothingTest,
+                         ::testing::Values(Caller::Terminal, Caller::Pipes),
+                         [](const ::testing::TestParamInfo<Caller>& info) {
+                           return info.param == Caller::Terminal ? "StoppedTerminal" : "FullPipe";
+                         });
+
+}  // namespace
+}  // namespace voskelt::test
