@@ -569,8 +569,9 @@ TEST(DescribeSettingsTest, NamesEverySetting) {
   settings.parity = 'N';
   settings.stopBits = 1;
   settings.clocal = true;
+  settings.raw = true;
   EXPECT_EQ(caller::describeSettings(settings),
-            "14400 bps, 8 data bits, parity N, 1 stop bit, CLOCAL on, HUPCL off, CRTSCTS off");
+            "14400 bps, 8 data bits, parity N, 1 stop bit, CLOCAL on, HUPCL off, CRTSCTS off, raw");
   settings.rate = 300;
   settings.dataBits = 7;
   settings.parity = 'E';
@@ -578,8 +579,10 @@ TEST(DescribeSettingsTest, NamesEverySetting) {
   settings.clocal = false;
   settings.hupcl = true;
   settings.crtscts = true;
-  EXPECT_EQ(caller::describeSettings(settings),
-            "300 bps, 7 data bits, parity E, 2 stop bits, CLOCAL off, HUPCL on, CRTSCTS on");
+  settings.raw = false;
+  EXPECT_EQ(
+      caller::describeSettings(settings),
+      "300 bps, 7 data bits, parity E, 2 stop bits, CLOCAL off, HUPCL on, CRTSCTS on, cooked");
 }
 
 }  // namespace

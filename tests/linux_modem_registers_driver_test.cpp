@@ -311,5 +311,30 @@ TEST(LinuxModemRegistersOnUartTest, OtherPortStaysTheKernelsPseudoTerminal) {
   EXPECT_EQ(registers.readPortByte(kCom2Status), 0xB0);
 }
 
+// A host may hand the door a UART port as its standard output: with
+// VOSKELT_COM1=- its modem lines are not the door's. The carrier is the
+// connection, a dropped DCD included, and DTR is neither asked for nor
+// raised, nor HUPCL cleared.
+TEST(LinuxModemRegistersOnUartTest, StandardOutputOnAUartLeavesItsModemLinesAlone) {
+  ModemPort port;
+  port.pty.setHangUpOnClose();
+  int standardOutput = -1;
+  ASSERT_EQ(port.driver.open(port.pty.slavePath().c_str(), standardOutput), 0);
+  const ScopedVariable toStandardOutput("VOSKELT_COM1", "-");
+  {
+    LinuxModemRegisters registers(port.driver, standardOutput);
+    port.line.setInputs(TIOCM_DSR | TIOCM_CTS);
+    EXPECT_GE(registers.readPortByte(kCom1Status), 127);
+    const std::uint8_t control = registers.readPortByte(kCom1Control);
+    registers.writePortByte(kCom1Control, control | 0x01);
+    registers.writePortByte(kCom1Control, 0);
+  }
+  EXPECT_EQ(port.line.modemLineReads, 0);
+  EXPECT_EQ(port.line.raised.size() + port.line.dropped.size(), 0U);
+  EXPECT_TRUE(port.hangUpOnClose());
+  EXPECT_EQ(port.line.opens, 1) << "the registers opened a device of their own";
+  port.driver.close(standardOutput);
+}
+
 }  // namespace
 }  // namespace voskelt::test
