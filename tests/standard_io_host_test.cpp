@@ -241,6 +241,9 @@ TEST_F(StandardIoHostTest, HangUpOfTheTerminalEndsTheRunAtOnce) {
               endedWith(run, exit_status::kErrorLogged))
       << ::testing::PrintToString(run);
   EXPECT_LT(run.took, 2s) << ::testing::PrintToString(run);
+  if (endedWith(run, exit_status::kErrorLogged)) {
+    expectLogLines(readFile("VOSKELT.ERR"), 68, 10040);
+  }
 }
 
 TEST_F(StandardIoHostTest, PipeWhoseReaderHasGoneEndsTheRunAtOnce) {
