@@ -315,6 +315,24 @@ TEST_F(DoorOverPtyTest, DeviceThatCannotBeOpenedIsReportedAndLogged) {
   expectLogLines(readFile("VOSKELT.ERR"), 68, 10040, 1, "", {dateBefore, todayText()});
 }
 
+// A bare "voskelt": the notices and the log line as for any bad file name,
+// and on standard error how the door is started.
+TEST_F(DoorOverPtyTest, EmptyCommandLineSaysHowTheDoorIsStarted) {
+  const SessionResult result = runFailingDoor(
+      {},
+      "voskelt: the command line names no door configuration: the host starts the door in "
+      "its directory as \"voskelt CONFIG/DOOR-NAME\"; voskelt --help tells more (error 64 in "
+      "line 10040)");
+
+  EXPECT_EQ(result.console,
+            "Bad file name specified\n"
+            "Please notify SYSOP: Pgm failure in \n"
+            "Error  64 in line  10040\n");
+  EXPECT_EQ(result.lineBytes, "");
+  EXPECT_EQ(result.exitStatus, exit_status::kErrorLogged);
+  expectLogLines(readFile("VOSKELT.ERR"), 64, 10040, 1, "", {todayText()});
+}
+
 TEST_F(DoorOverPtyTest, ArgumentsJoinIntoOneCommandText) {
   const SessionResult result = runDoor({"DOOR.CFG/SPACE", "WAR"});
 
