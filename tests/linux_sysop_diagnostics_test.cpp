@@ -22,7 +22,7 @@ struct Stream {
   harness::Pipe pipe;
   Stream() { harness::openPipe(pipe); }
   [[nodiscard]] int writeEnd() const { return pipe.writeEnd.get(); }
-  std::string taken() {
+  [[nodiscard]] std::string taken() const {
     std::string bytes;
     harness::readAvailable(pipe.readEnd.get(), bytes);
     return bytes;
