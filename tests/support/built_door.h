@@ -34,6 +34,11 @@ struct Surroundings {
   // Descriptors the door starts without.
   std::vector<int> closed;
   std::vector<std::pair<int, rlim_t>> limits;
+  // Changes to the door's environment: "NAME=value" replaces NAME, a bare
+  // "NAME" removes it.
+  std::vector<std::string> environmentChanges;
+  // Entries put after the rest of the door's environment, in this order.
+  std::vector<std::string> extraEnvironment;
 };
 
 struct Ended {
