@@ -49,7 +49,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace harness = voskelt::harness;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // The folder of host files, removed at any exit.
 fs::path gHostFolder;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
@@ -89,12 +89,12 @@ fs::path makeHostFolder(const fs::path& examples) {
 std::string arrived(const harness::PseudoTerminal& pty, std::size_t bytes,
                     std::chrono::milliseconds timeout) {
   std::string received;
-  const auto deadline = Clock::now() + timeout;
+  const auto deadline = SteadyClock::now() + timeout;
   harness::readAvailable(pty.master(), received);
-  while (received.size() < bytes && Clock::now() < deadline) {
+  while (received.size() < bytes && SteadyClock::now() < deadline) {
     pollfd ready{pty.master(), POLLIN, 0};
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
     ::poll(&ready, 1, static_cast<int>(left.count()) + 1);
     harness::readAvailable(pty.master(), received);
   }
@@ -201,7 +201,7 @@ struct Bench {
     launch.input = null.get();
     launch.output = consoleSlave;
     launch.errors = null.get();
-    const auto started = Clock::now();
+    const auto started = SteadyClock::now();
     harness::Ending ending;
     try {
       ending = harness::Child(launch).wait();
@@ -209,7 +209,7 @@ struct Bench {
       die(failure.what());
     }
     if (seconds != nullptr) {
-      *seconds = std::chrono::duration<double>(Clock::now() - started).count();
+      *seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
     }
     // The terminals pass on what a program wrote after it has ended; the
     // pause gives them the time to deliver all of a run that is not known yet.
@@ -332,7 +332,7 @@ double runRounds(Bench& bench, std::vector<Kind>& kinds) {
   std::mt19937 shuffler(20240601);
   std::vector<std::size_t> order(kinds.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  const auto started = Clock::now();
+  const auto started = SteadyClock::now();
   for (int round = -bench.options.warmup; round < bench.options.rounds; ++round) {
     std::shuffle(order.begin(), order.end(), shuffler);
     for (const std::size_t index : order) {
@@ -344,7 +344,7 @@ double runRounds(Bench& bench, std::vector<Kind>& kinds) {
       kind.faults.push_back(static_cast<double>(ending.minorFaults));
     }
   }
-  return std::chrono::duration<double>(Clock::now() - started).count();
+  return std::chrono::duration<double>(SteadyClock::now() - started).count();
 }
 
 }  // namespace

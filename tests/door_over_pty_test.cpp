@@ -2,9 +2,9 @@
 // it, with the caller's side played by the caller session.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -100,7 +100,7 @@ class DoorOverPtyTest : public ::testing::Test {
     options.comPort = comPort;
     options.workingDirectory = directory_.string();
     // The host's /DTE switch only where a test sets it.
-    options.environment.push_back("PCB");
+    options.environment.emplace_back("PCB");
     options.environment.insert(options.environment.end(), environment.begin(), environment.end());
     options.captureConsole = true;
     options.timeoutMilliseconds = 20'000;
@@ -501,7 +501,7 @@ TEST(CallerSessionTest, KeepsReadingWhileTheProgramWritesMoreThanTheLineHolds) {
 TEST(CallerSessionTest, MapsTheChosenPortToTheLineAndTheOtherToAMissingPath) {
   SessionOptions options;
   options.program = "/bin/sh";
-  options.arguments = {"-c", "printf '%s|%s|%s' \"$VOSKELT_COM1\" \"$VOSKELT_COM2\" \"$PCB\""};
+  options.arguments = {"-c", R"(printf '%s|%s|%s' "$VOSKELT_COM1" "$VOSKELT_COM2" "$PCB")"};
   options.comPort = 2;
   options.environment = {"PCB=/DTE", "PCB=/X"};
   options.captureConsole = true;
@@ -528,10 +528,10 @@ TEST(EscapeBytesTest, ControlAndHighBytesAreSpelledOut) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", ""},
       {"plain text", "plain text"},
-      {"\x1b[1;32;40m", "\\e[1;32;40m"},
-      {"\r\n\f", "\\r\\n\\f"},
-      {"a\\b", "a\\\\b"},
-      {std::string("\0\x07\x7f\x80\xff", 5), "\\x00\\x07\\x7F\\x80\\xFF"},
+      {"\x1b[1;32;40m", R"(\e[1;32;40m)"},
+      {"\r\n\f", R"(\r\n\f)"},
+      {"a\\b", R"(a\\b)"},
+      {std::string("\0\x07\x7f\x80\xff", 5), R"(\x00\x07\x7F\x80\xFF)"},
   };
   for (const auto& [bytes, escaped] : cases) EXPECT_EQ(harness::escapeBytes(bytes), escaped);
 }

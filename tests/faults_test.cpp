@@ -4,12 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using harness::PseudoTerminal;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // Where the door blocks, as the kernel tells it for a sleeping process.
 enum class Blocked { None, WritingOutput, WaitingForTheLine };
@@ -89,9 +89,9 @@ ProgramRun runProgram(const std::vector<std::string>& args, const RunOptions& op
   surroundings.pipe = options.pipe;
   DoorProcess door(surroundings);
 
-  const Clock::time_point deadline = Clock::now() + options.timeLimit;
+  const SteadyClock::time_point deadline = SteadyClock::now() + options.timeLimit;
   if (options.blocked != Blocked::None) {
-    while (!blockedAt(door.pid(), options.blocked) && Clock::now() < deadline) {
+    while (!blockedAt(door.pid(), options.blocked) && SteadyClock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_TRUE(blockedAt(door.pid(), options.blocked)) << "the door never blocked";
@@ -124,7 +124,7 @@ bool trailingError(const std::string& output, int& error, int& label) {
 const std::string kLocalGreeting =
     "Please wait, JOHN, while the CHESS Door is loaded\n(Approx: 15 - 45 seconds) . . . .\n";
 
-constexpr std::uintmax_t kHugeFileBytes = 50u * 1024u * 1024u;
+constexpr std::uintmax_t kHugeFileBytes = std::uintmax_t{50} * 1024 * 1024;
 
 // A file of kHugeFileBytes zero bytes, with no line end and no comma.
 void makeHugeFile(const std::string& name) {
@@ -164,7 +164,7 @@ long baselineRssKb() {
 }
 
 // Reading a whole huge file would add tens of megabytes.
-constexpr long kReadAllowanceKb = 8 * 1024;
+constexpr long kReadAllowanceKb = 8L * 1024;
 
 // Bounded work on any file --------------------------------------------------
 
@@ -182,9 +182,9 @@ TEST_P(BadFileTest, EndsWithNoticesAndOneLogLineInBoundedMemory) {
   const long baseline = baselineRssKb();
   GetParam().arrange();
   if (HasFatalFailure()) return;
-  const auto started = Clock::now();
+  const auto started = SteadyClock::now();
   const ProgramRun run = runProgram({"DOOR.CFG/CHESS"});
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(10));
+  EXPECT_LT(SteadyClock::now() - started, std::chrono::seconds(10));
 
   ASSERT_TRUE(run.exited) << ::testing::PrintToString(run);
   ASSERT_EQ(run.exitStatus, exit_status::kErrorLogged) << ::testing::PrintToString(run);
@@ -200,7 +200,7 @@ TEST_P(BadFileTest, EndsWithNoticesAndOneLogLineInBoundedMemory) {
   expectLogLines(readFile("VOSKELT.ERR"), error, label);
 }
 
-void writeJunk(const char* name, unsigned seed) { put(name, junk(64 * 1024, seed)); }
+void writeJunk(const char* name, unsigned seed) { put(name, junk(std::size_t{64} * 1024, seed)); }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadFileTest,

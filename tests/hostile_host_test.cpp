@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
@@ -19,6 +18,8 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -33,6 +35,7 @@
 #include "harness/environment.h"
 #include "harness/program.h"
 #include "harness/pseudo_terminal.h"
+#include "platform/linux/kernel_tty.h"
 #include "support/built_door.h"
 #include "support/door_fixture.h"
 #include "support/log_lines.h"
@@ -42,7 +45,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using harness::PseudoTerminal;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 Surroundings onLine(const PseudoTerminal& line) {
@@ -116,8 +119,8 @@ std::map<int, std::string> descriptorsOnceTheLineIsOpen(pid_t pid, const std::st
   if (!watch.waitForOpen(10s)) return {};
   const fs::path table = "/proc/" + std::to_string(pid) + "/fd";
   // The open's event comes just before the descriptor is in the table.
-  const Clock::time_point deadline = Clock::now() + 2s;
-  while (Clock::now() < deadline) {
+  const SteadyClock::time_point deadline = SteadyClock::now() + 2s;
+  while (SteadyClock::now() < deadline) {
     std::map<int, std::string> links;
     std::error_code failed;
     for (const fs::directory_entry& entry : fs::directory_iterator(table, failed)) {
@@ -301,6 +304,91 @@ INSTANTIATE_TEST_SUITE_P(
                                       Surroundings::Pipe::FullNonBlocking, 500ms}),
     [](const ::testing::TestParamInfo<SlowConsoleCase>& info) { return info.param.name; });
 
+// A caller's name that would work an 8-bit terminal ---------------------------------
+
+struct ConsoleLocaleCase {
+  const char* name;
+  std::vector<std::string> locale;
+  std::string shownName;
+};
+
+void PrintTo(const ConsoleLocaleCase& c, std::ostream* os) { *os << c.name; }
+
+class ConsoleLocaleTest : public HostileHostTest,
+                          public ::testing::WithParamInterface<ConsoleLocaleCase> {};
+
+// CSI, DCS and OSC as single bytes (0x9B, 0x90, 0x9D), BEL, DEL and 0xFF in
+// the first name; the console is a pipe, the caller's line a pseudo-terminal.
+const std::string kHostileFirstName =
+    "\x9b"
+    "2J\x9b"
+    "1m\x90q\x9d"
+    "0;t\x07\x7f\xff";
+
+TEST_P(ConsoleLocaleTest, ConsoleShowsNoByteOutsideItsCharacterSet) {
+  const ConsoleLocaleCase& c = GetParam();
+  std::map<int, std::string> caller = remoteAnsiCaller();
+  caller[8] = kHostileFirstName;
+  writeFile("PCBOARD.SYS", callerRecordBytes(caller));
+  PseudoTerminal line;
+  Surroundings surroundings = onLine(line);
+  surroundings.environmentChanges = c.locale;
+  const Ended ended = runBuiltDoor(surroundings);
+  EXPECT_TRUE(exitedWith(ended, exit_status::kNormal)) << ::testing::PrintToString(ended);
+  EXPECT_EQ(ended.output, greetingConsole(c.shownName, "CHESS"));
+  EXPECT_EQ(line.readArrived(), greetingBytes(kHostileFirstName, "CHESS"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, ConsoleLocaleTest,
+    ::testing::Values(
+        ConsoleLocaleCase{"LangC", {"LC_ALL", "LC_CTYPE", "LANG=C"}, "?2J?1m?q?0;t???"},
+        ConsoleLocaleCase{"NoLocale", {"LC_ALL", "LC_CTYPE", "LANG"}, "?2J?1m?q?0;t???"},
+        ConsoleLocaleCase{"Latin1", {"LC_ALL=de_DE.ISO-8859-1"}, "?2J?1m?q?0;t???"},
+        ConsoleLocaleCase{"Utf8",
+                          {"LC_ALL", "LC_CTYPE", "LANG=en_US.UTF-8"},
+                          "\u00a22J\u00a21m\u00c9q\u00a50;t\u2022\u2302\u00a0"}),
+    [](const ::testing::TestParamInfo<ConsoleLocaleCase>& info) { return info.param.name; });
+
+// A large environment ---------------------------------------------------------------
+
+// Short distinct names, so that 120,000 of them stay well inside what an exec
+// may carry.
+std::vector<std::string> manyEntries(int count) {
+  constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::vector<std::string> entries;
+  entries.reserve(static_cast<std::size_t>(count));
+  for (int n = 0; n < count; ++n) {
+    std::string name;
+    for (int rest = n; rest > 0 || name.empty(); rest /= static_cast<int>(kLetters.size())) {
+      name.push_back(kLetters[static_cast<std::size_t>(rest) % kLetters.size()]);
+    }
+    entries.push_back(name + "=");
+  }
+  return entries;
+}
+
+// The host's /DTE switch stands after 120,000 other entries: the run must
+// read them all, and in time that grows with their number, not its square.
+TEST_F(HostileHostTest, LargeEnvironmentIsReadWholeAndQuickly) {
+  std::map<int, std::string> caller = remoteAnsiCaller();
+  caller[22] = "-1";
+  writeFile("PCBOARD.SYS", callerRecordBytes(caller));
+  writeFile("PCBOARD.DAT", hostConfigText("COM1", "2400"));
+  PseudoTerminal line;
+  // Held, so that the door's settings outlive its close.
+  line.holdSlave(PseudoTerminal::SlaveMode::AsMade);
+  Surroundings surroundings = onLine(line);
+  surroundings.extraEnvironment = manyEntries(120'000);
+  surroundings.extraEnvironment.emplace_back("PCB=/DTE");
+  const Ended ended = runBuiltDoor(surroundings);
+  EXPECT_TRUE(exitedWith(ended, exit_status::kNormal)) << ::testing::PrintToString(ended);
+  EXPECT_EQ(line.readArrived(), greetingBytes("JOHN", "CHESS"));
+  // Without the last entry the line would open at the caller's 14400.
+  EXPECT_EQ(kernel::lineRate(line.master()), std::optional<std::uint32_t>(2400));
+  EXPECT_LT(ended.took, 1s) << ::testing::PrintToString(ended);
+}
+
 // Disk full and a file-size limit --------------------------------------------------
 
 // A small tmpfs, mounted in a mount namespace of the test process's own, as
@@ -363,8 +451,10 @@ TEST_F(HostileHostTest, FullDiskLeavesNoTornLogLine) {
   SmallDisk::fill();
   if (HasFatalFailure()) return;
 
+  constexpr int kNodes = 8;
   std::vector<std::unique_ptr<DoorProcess>> doors;
-  for (int node = 0; node < 8; ++node) doors.push_back(std::make_unique<DoorProcess>());
+  doors.reserve(kNodes);
+  for (int node = 0; node < kNodes; ++node) doors.push_back(std::make_unique<DoorProcess>());
   int diskFullRuns = 0;
   for (const auto& door : doors) {
     const Ended ended = door->wait();
@@ -427,6 +517,7 @@ TEST_F(HostileHostTest, BackgroundProcessGroupOfTheLinesSessionRunsToItsEnd) {
   const std::string command = "DOOR.CFG/CHESS";
   const std::vector<std::string> environment = harness::programEnvironment({}, 1, line.slavePath());
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
   const std::array<char*, 3> argv = {const_cast<char*>(program.c_str()),
@@ -450,10 +541,10 @@ TEST_F(HostileHostTest, BackgroundProcessGroupOfTheLinesSessionRunsToItsEnd) {
     }
     ::setpgid(door, door);
     int status = 0;
-    const Clock::time_point deadline = Clock::now() + 15s;
+    const SteadyClock::time_point deadline = SteadyClock::now() + 15s;
     pid_t waited = 0;
     while ((waited = ::waitpid(door, &status, WNOHANG | WUNTRACED)) == 0 &&
-           Clock::now() < deadline) {
+           SteadyClock::now() < deadline) {
       std::this_thread::sleep_for(2ms);
     }
     if (waited != door || WIFSTOPPED(status)) {

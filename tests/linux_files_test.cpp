@@ -113,6 +113,7 @@ TEST_F(LinuxFilesTest, TornAppendIsTakenBackOnlyWhileNothingFollowsIt) {
   const std::string before = "node 1\r\nnode 2\r\n";
   const std::string torn = " ERROR  61  AT LI";
   const std::string theirs = "node 3\r\n";
+  const std::string allThree = before + torn + theirs;
   for (const bool anotherFollows : {false, true}) {
     SCOPED_TRACE(anotherFollows ? "another node's line follows" : "nothing follows");
     put("LOG", before);
@@ -127,7 +128,7 @@ TEST_F(LinuxFilesTest, TornAppendIsTakenBackOnlyWhileNothingFollowsIt) {
     cutBackAppend(ours, torn.size());
     ::close(ours);
     ::close(other);
-    EXPECT_EQ(contents("LOG"), anotherFollows ? before + torn + theirs : before);
+    EXPECT_EQ(contents("LOG"), anotherFollows ? allThree : before);
   }
 }
 

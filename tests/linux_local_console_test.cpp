@@ -58,10 +58,20 @@ TEST(LinuxLocalConsoleTest, HighAndControlBytesShowAsPcGlyphs) {
   const std::string name = "Jos\x82 \x1b[2J\x07\x7f";
   EXPECT_EQ(consoleOutput({false, true}, [&](LinuxLocalConsole& c) { c.printLine(name); }),
             "Jos\u00e9 \u2190[2J\u2022\u2302\n");
-  // Without UTF-8 the high byte goes out as it is, and no control byte
-  // reaches the terminal.
+  // Without UTF-8 no byte outside printable ASCII reaches the terminal.
   EXPECT_EQ(consoleOutput({false, false}, [&](LinuxLocalConsole& c) { c.printLine(name); }),
-            "Jos\x82 ?[2J??\n");
+            "Jos? ?[2J??\n");
+}
+
+TEST(LinuxLocalConsoleTest, WithoutUtf8OnlyPrintableAsciiGoesOutAsItIs) {
+  std::string everyByte;
+  std::string expected;
+  for (int value = 0; value < 256; ++value) {
+    everyByte.push_back(static_cast<char>(value));
+    expected.push_back(value >= 32 && value < 127 ? static_cast<char>(value) : '?');
+  }
+  EXPECT_EQ(consoleOutput({false, false}, [&](LinuxLocalConsole& c) { c.print(everyByte); }),
+            expected);
 }
 
 // A host that hands the door the caller's line as its console: the console

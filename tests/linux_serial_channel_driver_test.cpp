@@ -17,7 +17,7 @@ namespace {
 using harness::PseudoTerminal;
 using harness::ScopedVariable;
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // The close waits for the line to send what is queued, up to the time the
@@ -68,9 +68,9 @@ TEST(LinuxSerialChannelOnUartTest, CloseDrainsTheLineUntilItsDeadline) {
     line.busyTransmitterQueries = row.busyTransmitterQueries;
     line.lineStatusError = row.lineStatusError;
     line.hungUp = row.hungUp;
-    const Clock::time_point start = Clock::now();
+    const SteadyClock::time_point start = SteadyClock::now();
     EXPECT_EQ(channel.close(), row.result);
-    const auto elapsed = Clock::now() - start;
+    const auto elapsed = SteadyClock::now() - start;
     EXPECT_GE(elapsed, row.atLeast);
     EXPECT_LT(elapsed, row.atMost);
     EXPECT_EQ(line.opens, 0);

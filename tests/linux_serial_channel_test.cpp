@@ -25,7 +25,7 @@ namespace {
 using harness::PseudoTerminal;
 using harness::ScopedVariable;
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 std::string settingsAt(const std::string& rate) { return "COM1:" + rate + ",N,8,1,CS,DS"; }
 
@@ -204,8 +204,9 @@ TEST_F(LinuxSerialChannelTest, WriteLargerThanTheLineBufferIsContinuedUntilWhole
   ASSERT_EQ(channel.open(settingsAt("4000000"), 255), error::kNone);
   std::string arrived;
   std::thread reader([&] {
-    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(10);
-    while (arrived.size() < text.size() && Clock::now() < giveUp) arrived += pty.readArrived();
+    const SteadyClock::time_point giveUp = SteadyClock::now() + std::chrono::seconds(10);
+    while (arrived.size() < text.size() && SteadyClock::now() < giveUp)
+      arrived += pty.readArrived();
   });
   const ErrorNumber result = channel.write(text);
   reader.join();
@@ -215,10 +216,10 @@ TEST_F(LinuxSerialChannelTest, WriteLargerThanTheLineBufferIsContinuedUntilWhole
 
 TEST_F(LinuxSerialChannelTest, StuckLineTimesOutAsAnInputOutputError) {
   ASSERT_EQ(channel.open(settingsAt("4000000"), 255), error::kNone);
-  const std::string text(256 * 1024, 'x');  // more than the pseudo-terminal holds
-  const Clock::time_point start = Clock::now();
+  const std::string text(std::size_t{256} * 1024, 'x');  // more than the pseudo-terminal holds
+  const SteadyClock::time_point start = SteadyClock::now();
   EXPECT_EQ(channel.write(text), error::kDeviceIo);
-  const auto elapsed = Clock::now() - start;
+  const auto elapsed = SteadyClock::now() - start;
   // 256 KiB at 4 Mbit/s needs 0.66 s; the budget adds about 2 s.
   EXPECT_GE(elapsed, std::chrono::seconds(2));
   EXPECT_LT(elapsed, std::chrono::seconds(6));
@@ -230,10 +231,10 @@ TEST_F(LinuxSerialChannelTest, StuckLineTimesOutAsAnInputOutputError) {
 TEST_F(LinuxSerialChannelTest, WriteAfterTheCallerHungUpIsAnInputOutputErrorAtOnce) {
   ASSERT_EQ(channel.open(settingsAt("9600"), 255), error::kNone);
   pty.closeMaster();
-  const Clock::time_point start = Clock::now();
+  const SteadyClock::time_point start = SteadyClock::now();
   EXPECT_EQ(channel.write("hello"), error::kDeviceIo);
   EXPECT_EQ(channel.writeLine("hello\r\n"), error::kDeviceIo);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(1));
   // A hung-up line has nothing left to drain: the close is quiet.
   EXPECT_EQ(channel.close(), error::kNone);
   EXPECT_EQ(channel.close(), error::kNone);

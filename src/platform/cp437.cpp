@@ -57,13 +57,10 @@ void appendUtf8(std::string& out, char32_t code) {
 void appendPcText(std::string& out, std::string_view text, bool utf8) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    const bool control = byte < 32 || byte == 127;
     if (utf8) {
       appendUtf8(out, glyphOf(byte));
-    } else if (control) {
-      out.push_back('?');
     } else {
-      out.push_back(c);
+      out.push_back(byte >= 32 && byte < 127 ? c : '?');
     }
   }
 }

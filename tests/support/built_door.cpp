@@ -8,7 +8,7 @@ namespace voskelt::test {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // The pipe full before the door writes to it.
 std::size_t fillPipe(int writeEnd, bool leaveNonBlocking) {
@@ -41,7 +41,10 @@ DoorProcess::DoorProcess(const Surroundings& surroundings) : input_(harness::ope
   harness::Launch launch;
   launch.program = VOSKELT_DOOR_PATH;
   launch.arguments = surroundings.arguments;
-  launch.environment = harness::programEnvironment({}, 1, surroundings.com1);
+  launch.environment =
+      harness::programEnvironment(surroundings.environmentChanges, 1, surroundings.com1);
+  launch.environment.insert(launch.environment.end(), surroundings.extraEnvironment.begin(),
+                            surroundings.extraEnvironment.end());
   launch.input = input_.get();
   launch.output = surroundings.output;
   if (launch.output < 0) {
@@ -57,22 +60,22 @@ DoorProcess::DoorProcess(const Surroundings& surroundings) : input_(harness::ope
   launch.limits = surroundings.limits;
   launch.defaultSignals = true;
   launch.blockedSignals = surroundings.blockedSignals;
-  started_ = Clock::now();
+  started_ = SteadyClock::now();
   child_.emplace(launch);
   output_.writeEnd.reset();
 }
 
-Ended DoorProcess::wait(Clock::duration limit) {
+Ended DoorProcess::wait(SteadyClock::duration limit) {
   Ended ended;
   std::vector<harness::Source> sources;
   if (output_.readEnd.get() >= 0) sources.push_back({output_.readEnd.get(), &ended.output});
   ended.ending = child_->collect(sources, started_ + limit);
-  ended.took = Clock::now() - started_;
+  ended.took = SteadyClock::now() - started_;
   ended.output.erase(0, filled_);
   return ended;
 }
 
-Ended runBuiltDoor(const Surroundings& surroundings, Clock::duration limit) {
+Ended runBuiltDoor(const Surroundings& surroundings, SteadyClock::duration limit) {
   DoorProcess door(surroundings);
   return door.wait(limit);
 }

@@ -37,6 +37,11 @@ struct Surroundings {
   std::vector<std::pair<int, rlim_t>> limits;
   // Signals blocked in the mask the door inherits.
   std::vector<int> blockedSignals;
+  // Changes to the door's environment: "NAME=value" replaces NAME, a bare
+  // "NAME" removes it.
+  std::vector<std::string> environmentChanges;
+  // Entries put after the rest of the door's environment, in this order.
+  std::vector<std::string> extraEnvironment;
 };
 
 struct Ended {

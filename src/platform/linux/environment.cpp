@@ -5,11 +5,15 @@
 namespace voskelt {
 
 std::string LinuxEnvironment::environmentEntry(int index) {
-  if (index < 1 || environ == nullptr) return {};
-  for (int i = 0; environ[i] != nullptr; ++i) {
-    if (i == index - 1) return environ[i];
+  if (index == 1 || !copied_) {
+    entries_.clear();
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+      entries_.emplace_back(*entry);
+    }
+    copied_ = true;
   }
-  return {};
+  if (index < 1 || static_cast<std::size_t>(index) > entries_.size()) return {};
+  return entries_[static_cast<std::size_t>(index) - 1];
 }
 
 }  // namespace voskelt

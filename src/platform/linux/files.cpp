@@ -122,11 +122,11 @@ constexpr std::chrono::milliseconds kLockPollInterval{1};
 // held for longer than any append takes is not waited for, nor is one that
 // the file system does not have: the line then goes in unlocked.
 void lockForAppend(int fd) {
-  using Clock = std::chrono::steady_clock;
-  std::optional<Clock::time_point> deadline;
+  using SteadyClock = std::chrono::steady_clock;
+  std::optional<SteadyClock::time_point> deadline;
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    if (!deadline) deadline = Clock::now() + kLockWait;
-    if (Clock::now() >= *deadline) return;
+    if (!deadline) deadline = SteadyClock::now() + kLockWait;
+    if (SteadyClock::now() >= *deadline) return;
     std::this_thread::sleep_for(kLockPollInterval);
   }
 }

@@ -18,7 +18,7 @@ namespace voskelt {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // A stuck line gets this long on top of the time its bytes need at the rate.
@@ -56,9 +56,9 @@ ErrorNumber settingsFailure(int errorCode) {
 }
 
 // Waits for room to write; false on a hang-up, an error or the deadline.
-bool waitUntilWritable(int fd, Clock::time_point deadline) {
+bool waitUntilWritable(int fd, SteadyClock::time_point deadline) {
   for (;;) {
-    const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
+    const auto left = std::chrono::ceil<milliseconds>(deadline - SteadyClock::now());
     if (left.count() <= 0) return false;
     pollfd entry{fd, POLLOUT, 0};
     const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
@@ -125,7 +125,7 @@ ErrorNumber LinuxSerialChannel::write(std::string_view text) {
   const std::size_t length = text.size();
   // The clock is read only once the line stalls; a send that goes out at
   // once (the usual case) costs one write call and nothing more.
-  std::optional<Clock::time_point> deadline;
+  std::optional<SteadyClock::time_point> deadline;
   while (!text.empty()) {
     const ssize_t written = ::write(fd_, text.data(), text.size());
     if (written > 0) {
@@ -134,7 +134,7 @@ ErrorNumber LinuxSerialChannel::write(std::string_view text) {
     }
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return error::kDeviceIo;
-    if (!deadline) deadline = Clock::now() + transferBudget(length);
+    if (!deadline) deadline = SteadyClock::now() + transferBudget(length);
     if (!waitUntilWritable(fd_, *deadline)) return error::kDeviceIo;
   }
   return error::kNone;
@@ -158,7 +158,7 @@ ErrorNumber LinuxSerialChannel::close() {
 // queued then; a line that has sent everything (a pseudo-terminal always
 // has) is closed without a clock read or a sleep.
 ErrorNumber LinuxSerialChannel::drain() const {
-  std::optional<Clock::time_point> deadline;
+  std::optional<SteadyClock::time_point> deadline;
   for (;;) {
     int queued = 0;
     switch (outputState(driver_, fd_, queued)) {
@@ -171,8 +171,9 @@ ErrorNumber LinuxSerialChannel::drain() const {
         break;
     }
     if (!deadline) {
-      deadline = Clock::now() + transferBudget(static_cast<std::size_t>(queued > 0 ? queued : 0));
-    } else if (Clock::now() >= *deadline) {
+      deadline =
+          SteadyClock::now() + transferBudget(static_cast<std::size_t>(queued > 0 ? queued : 0));
+    } else if (SteadyClock::now() >= *deadline) {
       return error::kDeviceIo;
     }
     std::this_thread::sleep_for(kDrainPollInterval);
