@@ -67,6 +67,7 @@ int FakeTtyDriver::modemLines(int fd, int& lines) {
   int failure = 0;
   Line* line = lineOf(fd, failure);
   if (line == nullptr) return kernelTtyDriver().modemLines(fd, lines);
+  ++line->modemLineReads;
   if (failure == 0) failure = line->modemLinesError;
   if (failure == 0) lines = line->inputs | line->outputs;
   return failure;

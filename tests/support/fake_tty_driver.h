@@ -37,6 +37,8 @@ class FakeTtyDriver : public TtyDriver {
     // The masks of every TIOCMBIS and TIOCMBIC, in order.
     std::vector<int> raised;
     std::vector<int> dropped;
+    // TIOCMGET calls, answered or refused.
+    int modemLineReads = 0;
     int opens = 0;
 
     // The input lines change as the UART sees them: each line that changes
