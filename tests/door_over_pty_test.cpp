@@ -51,13 +51,17 @@ void expectOpenedLine(const SessionResult& result, std::uint32_t rate) {
   EXPECT_EQ(settings.stopBits, 1);
   EXPECT_TRUE(settings.clocal);
   EXPECT_FALSE(settings.hupcl);
+  EXPECT_FALSE(settings.crtscts);
 }
 
-// A pseudo-terminal's own settings: the door never set the line up.
+// The settings the session gave the line, HUPCL and CRTSCTS on as a host's
+// port may have them: the door never set the line up.
 void expectUntouchedLine(const SessionResult& result) {
   ASSERT_TRUE(result.settings.has_value());
   EXPECT_EQ(result.settings->rate, 38400u);
   EXPECT_FALSE(result.settings->clocal);
+  EXPECT_TRUE(result.settings->hupcl);
+  EXPECT_TRUE(result.settings->crtscts);
 }
 
 class DoorOverPtyTest : public ::testing::Test {
