@@ -32,6 +32,12 @@ using caller::SessionResult;
 
 const std::string kYellow = ansi("[1;33;40m");
 const std::string kMagenta = ansi("[1;35;40m");
+// What --version shows after its first line.
+const std::string kCopyrightLines =
+    "Copyright (c) 2026 the voskelt authors\n"
+    "License MIT: the LICENSE file, or copyright in share/doc/voskelt.\n"
+    "This is free software: you may use, change and pass it on. It comes with\n"
+    "no warranty.\n";
 
 std::string todayText() {
   const std::time_t now = std::time(nullptr);
@@ -363,7 +369,7 @@ TEST_F(DoorOverPtyTest, HelpAndVersionAnswerOnStandardOutputAlone) {
 
   const std::string usageStart = "Usage: voskelt CONFIG/DOOR-NAME\n";
   EXPECT_EQ(help.console.substr(0, usageStart.size()), usageStart);
-  EXPECT_EQ(version.console, "voskelt " VOSKELT_PROJECT_VERSION "\n");
+  EXPECT_EQ(version.console, "voskelt " VOSKELT_PROJECT_VERSION "\n" + kCopyrightLines);
   for (const SessionResult* result : {&help, &version}) {
     EXPECT_EQ(result->exitStatus, exit_status::kNormal);
     EXPECT_EQ(result->lineBytes, "");
@@ -509,7 +515,7 @@ TEST_F(CallerProgramTest, VersionIsTheProjects) {
   const SessionResult result = runCaller({"--version"});
 
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.console, "voskelt-caller " VOSKELT_PROJECT_VERSION "\n");
+  EXPECT_EQ(result.console, "voskelt-caller " VOSKELT_PROJECT_VERSION "\n" + kCopyrightLines);
   EXPECT_EQ(result.errors, "");
 }
 

@@ -18,6 +18,11 @@ namespace {
 
 constexpr int kUsageStatus = 64;
 constexpr int kSessionFailedStatus = 71;
+constexpr const char* kCopyright =
+    "Copyright (c) 2026 the voskelt authors\n"
+    "License MIT: the LICENSE file, or copyright in share/doc/voskelt.\n"
+    "This is free software: you may use, change and pass it on. It comes with\n"
+    "no warranty.\n";
 
 void printUsage(std::ostream& out) {
   out << "Usage: voskelt-caller [--door PATH] [--com2] [--escaped] [--] COMMAND-TEXT...\n"
@@ -104,7 +109,7 @@ int main(int argc, char** argv) {
         printUsage(std::cout);
         return 0;
       case kVersion:
-        std::cout << "voskelt-caller " VOSKELT_VERSION "\n";
+        std::cout << "voskelt-caller " VOSKELT_VERSION "\n" << kCopyright;
         return 0;
       default:
         printUsage(std::cerr);

@@ -50,7 +50,13 @@ constexpr std::string_view kUsage =
     "\n"
     "More: the voskelt(1) manual page and README.md in share/doc/voskelt.\n";
 
-constexpr std::string_view kVersion = "voskelt " VOSKELT_VERSION "\n";
+constexpr std::string_view kVersion =
+    "voskelt " VOSKELT_VERSION
+    "\n"
+    "Copyright (c) 2026 the voskelt authors\n"
+    "License MIT: the LICENSE file, or copyright in share/doc/voskelt.\n"
+    "This is free software: you may use, change and pass it on. It comes with\n"
+    "no warranty.\n";
 
 }  // namespace
 
