@@ -11,11 +11,13 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 // The pipe full before the door writes to it.
-std::size_t fillPipe(int writeEnd) {
+std::size_t fillPipe(int writeEnd, bool leaveNonBlocking) {
   const int flags = ::fcntl(writeEnd, F_GETFL);
   EXPECT_EQ(::fcntl(writeEnd, F_SETFL, flags | O_NONBLOCK), 0);
   const std::size_t filled = fillUp(writeEnd);
-  EXPECT_EQ(::fcntl(writeEnd, F_SETFL, flags), 0);
+  if (!leaveNonBlocking) {
+    EXPECT_EQ(::fcntl(writeEnd, F_SETFL, flags), 0);
+  }
   return filled;
 }
 
@@ -47,13 +49,17 @@ DoorProcess::DoorProcess(const Surroundings& surroundings) : input_(harness::ope
   launch.output = surroundings.output;
   if (launch.output < 0) {
     harness::openPipe(output_);
-    if (surroundings.pipe == Surroundings::Pipe::Full) filled_ = fillPipe(output_.writeEnd.get());
+    const bool nonBlocking = surroundings.pipe == Surroundings::Pipe::FullNonBlocking;
+    if (surroundings.pipe == Surroundings::Pipe::Full || nonBlocking) {
+      filled_ = fillPipe(output_.writeEnd.get(), nonBlocking);
+    }
     if (surroundings.pipe == Surroundings::Pipe::Closed) output_.readEnd.reset();
     launch.output = output_.writeEnd.get();
   }
   launch.closed = surroundings.closed;
   launch.limits = surroundings.limits;
   launch.defaultSignals = true;
+  launch.blockedSignals = surroundings.blockedSignals;
   started_ = SteadyClock::now();
   child_.emplace(launch);
   output_.writeEnd.reset();

@@ -27,11 +27,16 @@ struct Surroundings {
     Read,    // read to the end while the door runs
     Closed,  // its reading end closed before the start
     Full,    // filled to the brim: the door blocks on its first line
+    // Filled, and left non-blocking as a careless host may leave it: the
+    // door's writes fail with EAGAIN.
+    FullNonBlocking,
   };
   Pipe pipe = Pipe::Read;
   // Descriptors the door starts without.
   std::vector<int> closed;
   std::vector<std::pair<int, rlim_t>> limits;
+  // Signals blocked in the mask the door inherits.
+  std::vector<int> blockedSignals;
   // Changes to the door's environment: "NAME=value" replaces NAME, a bare
   // "NAME" removes it.
   std::vector<std::string> environmentChanges;
