@@ -210,6 +210,59 @@ TEST_F(HostileHostTest, NoticesBeforeTheLineIsOpenStillReachStandardOutputOnThat
   EXPECT_EQ(line.readArrived(), kOutOfSync);
 }
 
+// Standard error is the caller's line ---------------------------------------------
+
+// A host may hand the door the caller's line on its standard error too: the
+// sysop's line must not go out there, whether the line is open yet or not,
+// and whether the door knows the configured port yet (a missing
+// PCBOARD.DAT) or not (a missing DOOR.CFG). On any other standard error it
+// shows.
+TEST_F(HostileHostTest, TheSysopsLineNeverGoesOutOnTheCallersLine) {
+  struct Case {
+    const char* missing;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"PCBOARD.DAT",
+       "voskelt: PCBOARD.DAT: cannot open the host configuration: No such file or directory "
+       "(error 53 in line 10040)\n"},
+      {"DOOR.CFG",
+       "voskelt: DOOR.CFG: cannot open the door configuration: No such file or directory (error "
+       "53 in line 10040)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing);
+    const std::string kept = readFile(c.missing);
+    fs::remove(c.missing);
+    for (const bool errorsOnTheLine : {true, false}) {
+      PseudoTerminal line;
+      Surroundings surroundings = onLine(line);
+      if (errorsOnTheLine) surroundings.errors = line.holdSlave(PseudoTerminal::SlaveMode::Raw);
+      const Ended ended = runBuiltDoor(surroundings);
+      EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
+      EXPECT_EQ(ended.output, kFileNotFound);
+      EXPECT_EQ(line.readArrived(), "");
+      EXPECT_EQ(ended.errors, errorsOnTheLine ? "" : c.line);
+    }
+    writeFile(c.missing, kept);
+  }
+}
+
+// With VOSKELT_COM1=- the caller's line is standard output: standard error
+// on the same terminal gets no line, the notices still show there.
+TEST_F(HostileHostTest, TheSysopsLineStaysOffTheLineOnStandardOutput) {
+  PseudoTerminal line;
+  Surroundings surroundings = onLine(line);
+  surroundings.com1 = "-";
+  surroundings.output = line.holdSlave(PseudoTerminal::SlaveMode::Raw);
+  const harness::Fd sameTerminal(::fcntl(surroundings.output, F_DUPFD_CLOEXEC, 3));
+  surroundings.errors = sameTerminal.get();
+  fs::remove("PCBOARD.DAT");
+  const Ended ended = runBuiltDoor(surroundings);
+  EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
+  EXPECT_EQ(line.readArrived(), kFileNotFound);
+}
+
 // A console that takes nothing ---------------------------------------------------
 
 struct StuckConsoleCase {

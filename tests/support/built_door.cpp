@@ -30,7 +30,8 @@ void PrintTo(const Ended& ended, std::ostream* os) {
     *os << "signal " << ended.ending.signal;
   }
   *os << (ended.ending.timedOut ? " (timed out)" : "") << " after "
-      << std::chrono::duration<double>(ended.took).count() << " s, output [" << ended.output << "]";
+      << std::chrono::duration<double>(ended.took).count() << " s, output [" << ended.output
+      << "], errors [" << ended.errors << "]";
 }
 
 bool exitedWith(const Ended& ended, int status) {
@@ -56,6 +57,11 @@ DoorProcess::DoorProcess(const Surroundings& surroundings) : input_(harness::ope
     if (surroundings.pipe == Surroundings::Pipe::Closed) output_.readEnd.reset();
     launch.output = output_.writeEnd.get();
   }
+  launch.errors = surroundings.errors;
+  if (launch.errors < 0) {
+    harness::openPipe(errors_);
+    launch.errors = errors_.writeEnd.get();
+  }
   launch.closed = surroundings.closed;
   launch.limits = surroundings.limits;
   launch.defaultSignals = true;
@@ -63,12 +69,14 @@ DoorProcess::DoorProcess(const Surroundings& surroundings) : input_(harness::ope
   started_ = SteadyClock::now();
   child_.emplace(launch);
   output_.writeEnd.reset();
+  errors_.writeEnd.reset();
 }
 
 Ended DoorProcess::wait(SteadyClock::duration limit) {
   Ended ended;
   std::vector<harness::Source> sources;
   if (output_.readEnd.get() >= 0) sources.push_back({output_.readEnd.get(), &ended.output});
+  if (errors_.readEnd.get() >= 0) sources.push_back({errors_.readEnd.get(), &ended.errors});
   ended.ending = child_->collect(sources, started_ + limit);
   ended.took = SteadyClock::now() - started_;
   ended.output.erase(0, filled_);

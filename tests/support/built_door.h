@@ -32,6 +32,8 @@ struct Surroundings {
     FullNonBlocking,
   };
   Pipe pipe = Pipe::Read;
+  // The door's standard error; -1 for a pipe that the test reads.
+  int errors = -1;
   // Descriptors the door starts without.
   std::vector<int> closed;
   std::vector<std::pair<int, rlim_t>> limits;
@@ -47,6 +49,7 @@ struct Surroundings {
 struct Ended {
   harness::Ending ending;
   std::string output;  // what came through the pipe, the filling of a full one left out
+  std::string errors;  // what came through the standard error pipe
   std::chrono::steady_clock::duration took{};
 };
 
@@ -70,6 +73,7 @@ class DoorProcess {
  private:
   harness::Fd input_;
   harness::Pipe output_;
+  harness::Pipe errors_;
   std::size_t filled_ = 0;
   std::chrono::steady_clock::time_point started_;
   std::optional<harness::Child> child_;
