@@ -108,7 +108,8 @@ int FakeTtyDriver::queuedOutput(int fd, int& bytes) {
   if (line == nullptr) return kernelTtyDriver().queuedOutput(fd, bytes);
   if (failure != 0) return failure;
   bytes = line->queued;
-  line->queued = std::max(0, line->queued - line->sentPerQuery);
+  const int floor = std::min(line->queued, line->queueStopsAt);
+  line->queued = std::max({0, floor, line->queued - line->sentPerQuery});
   return 0;
 }
 

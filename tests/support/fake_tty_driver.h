@@ -24,9 +24,11 @@ class FakeTtyDriver : public TtyDriver {
     int lineStatusError = 0;
     // After a hang-up every call but close answers EIO.
     bool hungUp = false;
-    // TIOCOUTQ's answer; each query finds this many fewer bytes queued.
+    // TIOCOUTQ's answer; each query finds this many fewer bytes queued,
+    // down to queueStopsAt.
     int queued = 0;
     int sentPerQuery = 0;
+    int queueStopsAt = 0;
     // TIOCSERGETLSR finds the transmitter busy this many times first.
     int busyTransmitterQueries = 0;
     // The masks of every TIOCMBIS and TIOCMBIC, in order.

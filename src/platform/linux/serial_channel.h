@@ -1,7 +1,5 @@
 #pragma once
 
-#include <chrono>
-#include <cstddef>
 #include <cstdint>
 
 #include "platform/linux/tty_driver.h"
@@ -30,12 +28,9 @@ class LinuxSerialChannel : public SerialChannel {
  private:
   [[nodiscard]] ErrorNumber configure(std::uint32_t bitsPerSecond) const;
   [[nodiscard]] ErrorNumber drain() const;
-  // How long sending this many bytes may take before the line counts as stuck.
-  [[nodiscard]] std::chrono::milliseconds transferBudget(std::size_t bytes) const;
 
   TtyDriver& driver_;
   int fd_ = -1;
-  std::uint32_t bitsPerSecond_ = 0;
 };
 
 }  // namespace voskelt
