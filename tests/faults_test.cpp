@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -60,20 +61,40 @@ void PrintTo(const ProgramRun& run, std::ostream* os) {
       << ", output [" << run.output << "]";
 }
 
-// The kernel's name for where the process sleeps, and its system call in
-// progress (number first).
+// The system call in progress and its first argument, as /proc/PID/syscall
+// tells them; number -1 while the process runs or is in none.
+struct SystemCall {
+  long number = -1;
+  unsigned long firstArgument = 0;
+};
+
+SystemCall callInProgress(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  SystemCall call;
+  if (!(file >> call.number >> std::hex >> call.firstArgument)) return {};
+  return call;
+}
+
+// poll() is ppoll on architectures without the older call.
+bool isPoll(long number) {
+#ifdef SYS_poll
+  if (number == SYS_poll) return true;
+#endif
+  return number == SYS_ppoll;
+}
+
+// The kernel's name for where the process sleeps, or its system call in
+// progress.
 bool blockedAt(pid_t pid, Blocked where) {
-  const std::string proc = "/proc/" + std::to_string(pid);
   std::string channel;
-  std::ifstream(proc + "/wchan") >> channel;
-  std::string call;
-  std::getline(std::ifstream(proc + "/syscall"), call);
+  std::ifstream("/proc/" + std::to_string(pid) + "/wchan") >> channel;
+  const SystemCall call = callInProgress(pid);
   switch (where) {
     case Blocked::WritingOutput:  // write(1, ...) to a full pipe
-      return channel.find("pipe_write") != std::string::npos || call.rfind("1 0x1 ", 0) == 0;
+      return channel.find("pipe_write") != std::string::npos ||
+             (call.number == SYS_write && call.firstArgument == STDOUT_FILENO);
     case Blocked::WaitingForTheLine:  // poll() for room on the line
-      return channel.find("poll") != std::string::npos || call.rfind("7 ", 0) == 0 ||
-             call.rfind("271 ", 0) == 0;
+      return channel.find("poll") != std::string::npos || isPoll(call.number);
     case Blocked::None:
       return true;
   }

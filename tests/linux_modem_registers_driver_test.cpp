@@ -144,6 +144,86 @@ TEST(LinuxModemRegistersOnUartTest, DtrFoundLowIsRaisedAndNothingElseChanges) {
   EXPECT_EQ(registers.readPortByte(kCom1Control), 0x0B);
 }
 
+// The door's last calls: the control byte read, written back with DTR, then
+// the status read. The write works from the read's lines; the status read
+// asks again, so it sees a line lost before the write or after it.
+TEST(LinuxModemRegistersOnUartTest, ExitSequenceReadsTheLinesTwiceAndSeesTheLineLostBetween) {
+  enum class Loss { kNone, kBeforeTheWrite, kAfterTheWrite };
+  struct Row {
+    const char* name;
+    int modemLinesError;  // ENOTTY: no modem lines, the line lost is a hang-up
+    int countsError;
+    Loss loss;
+    std::uint8_t status;
+  };
+  const std::vector<Row> rows = {
+      {"carrier kept", 0, 0, Loss::kNone, 0xB0},
+      {"carrier lost before the write", 0, 0, Loss::kBeforeTheWrite, 0x38},
+      {"carrier lost after the write", 0, 0, Loss::kAfterTheWrite, 0x38},
+      {"no counters, carrier lost before the write", 0, ENOTTY, Loss::kBeforeTheWrite, 0x38},
+      {"no counters, carrier lost after the write", 0, ENOTTY, Loss::kAfterTheWrite, 0x38},
+      {"no modem lines, connected", ENOTTY, 0, Loss::kNone, 0xB0},
+      {"no modem lines, hung up before the write", ENOTTY, 0, Loss::kBeforeTheWrite, 0x00},
+      {"no modem lines, hung up after the write", ENOTTY, 0, Loss::kAfterTheWrite, 0x00},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ModemPort port;
+    port.line.countsError = row.countsError;
+    LinuxModemRegisters registers(port.driver);
+    ASSERT_EQ(registers.readPortByte(kCom1Status), 0xB0);  // the run's own carrier checks
+    port.line.modemLinesError = row.modemLinesError;
+    port.line.outputs = TIOCM_RTS | modem_lines::kOut2;
+    const auto loseTheLine = [&] {
+      if (row.modemLinesError == 0) {
+        port.line.setInputs(TIOCM_DSR | TIOCM_CTS);
+      } else {
+        port.line.hungUp = true;
+      }
+    };
+    const int readsBefore = port.line.modemLineReads;
+
+    const std::uint8_t control = registers.readPortByte(kCom1Control);
+    if (row.loss == Loss::kBeforeTheWrite) loseTheLine();
+    registers.writePortByte(kCom1Control, control | modem::kDtr);
+    if (row.loss == Loss::kAfterTheWrite) loseTheLine();
+    EXPECT_EQ(registers.readPortByte(kCom1Status), row.status);
+
+    EXPECT_EQ(port.line.modemLineReads - readsBefore, 2);
+    if (row.modemLinesError == 0) {
+      EXPECT_EQ(port.line.raised, std::vector<int>{TIOCM_DTR});
+    }
+  }
+}
+
+// A control write takes a read's lines only straight after that read: after
+// anything else it asks, and finds the DTR that another party dropped.
+TEST(LinuxModemRegistersOnUartTest, ControlWriteNotRightAfterAControlReadAsksForTheLines) {
+  struct Row {
+    const char* name;
+    bool statusReadBetween;
+    bool writtenTwice;
+  };
+  const std::vector<Row> rows = {
+      {"a status read between", true, false},
+      {"a second write", false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ModemPort port;
+    LinuxModemRegisters registers(port.driver);
+    ASSERT_EQ(registers.readPortByte(kCom1Control), 0x03);
+    if (row.writtenTwice) registers.writePortByte(kCom1Control, 0x03);
+    if (row.statusReadBetween) {
+      ASSERT_EQ(registers.readPortByte(kCom1Status), 0xB0);
+    }
+    port.line.outputs = TIOCM_RTS;
+    registers.writePortByte(kCom1Control, 0x03);
+    EXPECT_EQ(port.line.raised, std::vector<int>{TIOCM_DTR});
+    EXPECT_EQ(port.line.outputs, TIOCM_DTR | TIOCM_RTS);
+  }
+}
+
 // Each control bit is raised and dropped on its own; TIOCMSET would touch
 // every line.
 TEST(LinuxModemRegistersOnUartTest, ControlWriteRaisesAndDropsOnlyTheLinesThatChange) {

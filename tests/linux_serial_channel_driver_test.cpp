@@ -25,8 +25,10 @@ using std::chrono::milliseconds;
 TEST(LinuxSerialChannelOnUartTest, CloseDrainsTheLineUntilItsDeadline) {
   struct Row {
     const char* name;
+    const char* rate;
     int queued;
     int sentPerQuery;
+    int sentPerSecond;
     int busyTransmitterQueries;
     int lineStatusError;
     bool hungUp;
@@ -35,19 +37,24 @@ TEST(LinuxSerialChannelOnUartTest, CloseDrainsTheLineUntilItsDeadline) {
     milliseconds atMost;
   };
   const std::vector<Row> rows = {
-      {"all sent", 0, 0, 0, 0, false, error::kNone, milliseconds(0), milliseconds(500)},
-      {"queue going out", 300, 100, 0, 0, false, error::kNone, milliseconds(20),
+      {"all sent", "115200", 0, 0, 0, 0, 0, false, error::kNone, milliseconds(0),
+       milliseconds(500)},
+      {"queue going out", "115200", 300, 100, 0, 0, 0, false, error::kNone, milliseconds(20),
        milliseconds(1000)},
       // A byte every poll: more than two seconds, far slower than the rate.
-      {"queue going out slowly", 250, 1, 0, 0, false, error::kNone, milliseconds(2400),
+      {"queue going out slowly", "115200", 250, 1, 0, 0, 0, false, error::kNone, milliseconds(2400),
        milliseconds(10000)},
-      {"last byte in the transmitter", 0, 0, 3, 0, false, error::kNone, milliseconds(20),
-       milliseconds(1000)},
-      {"no line status", 0, 0, INT_MAX, ENOTTY, false, error::kNone, milliseconds(0),
+      {"last byte in the transmitter", "115200", 0, 0, 0, 3, 0, false, error::kNone,
+       milliseconds(20), milliseconds(1000)},
+      {"no line status", "115200", 0, 0, 0, INT_MAX, ENOTTY, false, error::kNone, milliseconds(0),
        milliseconds(500)},
-      {"hung up", 500, 0, INT_MAX, 0, true, error::kNone, milliseconds(0), milliseconds(500)},
-      {"queue wedged", 100, 0, 0, 0, false, error::kDeviceIo, milliseconds(2000),
+      {"hung up", "115200", 500, 0, 0, INT_MAX, 0, true, error::kNone, milliseconds(0),
+       milliseconds(500)},
+      {"queue wedged", "115200", 100, 0, 0, 0, 0, false, error::kDeviceIo, milliseconds(2000),
        milliseconds(4000)},
+      // Longer than the stall limit alone, within the queue's time at the rate.
+      {"slow line draining steadily", "1200", 600, 0, 200, 0, 0, false, error::kNone,
+       milliseconds(2500), milliseconds(6000)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -56,10 +63,11 @@ TEST(LinuxSerialChannelOnUartTest, CloseDrainsTheLineUntilItsDeadline) {
     FakeTtyDriver driver;
     FakeTtyDriver::Line& line = driver.line(pty.slavePath());
     LinuxSerialChannel channel(driver);
-    ASSERT_EQ(channel.open("COM1:115200,N,8,1,CS,DS", 255), error::kNone);
+    ASSERT_EQ(channel.open(std::string("COM1:") + row.rate + ",N,8,1,CS,DS", 255), error::kNone);
     ASSERT_EQ(channel.write("bye"), error::kNone);
     line.queued = row.queued;
     line.sentPerQuery = row.sentPerQuery;
+    line.sentPerSecond = row.sentPerSecond;
     line.busyTransmitterQueries = row.busyTransmitterQueries;
     line.lineStatusError = row.lineStatusError;
     line.hungUp = row.hungUp;

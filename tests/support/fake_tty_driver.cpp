@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/linux/modem_registers.h"
 
@@ -66,6 +67,7 @@ int FakeTtyDriver::modemLines(int fd, int& lines) {
   int failure = 0;
   Line* line = lineOf(fd, failure);
   if (line == nullptr) return kernelTtyDriver().modemLines(fd, lines);
+  ++line->modemLineReads;
   if (failure == 0) failure = line->modemLinesError;
   if (failure == 0) lines = line->inputs | line->outputs;
   return failure;
@@ -107,6 +109,14 @@ int FakeTtyDriver::queuedOutput(int fd, int& bytes) {
   Line* line = lineOf(fd, failure);
   if (line == nullptr) return kernelTtyDriver().queuedOutput(fd, bytes);
   if (failure != 0) return failure;
+  if (line->sentPerSecond > 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!line->sendingSince) line->sendingSince.emplace(now, line->queued);
+    const auto& [since, queuedThen] = *line->sendingSince;
+    const auto sent = std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count() *
+                      line->sentPerSecond / 1000;
+    line->queued = static_cast<int>(std::max<std::int64_t>(0, queuedThen - sent));
+  }
   bytes = line->queued;
   const int floor = std::min(line->queued, line->queueStopsAt);
   line->queued = std::max({0, floor, line->queued - line->sentPerQuery});

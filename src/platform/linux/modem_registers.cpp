@@ -108,6 +108,8 @@ std::uint8_t LinuxModemRegisters::readPortByte(int address) {
   if (uart->offset != kModemStatusOffset && uart->offset != kModemControlOffset) return kNoPort;
   Port* port = openPort(uart->port);
   if (port == nullptr) return kNoPort;
+  // Only the write straight after a control read takes its answer.
+  port->controlRead.reset();
   return uart->offset == kModemStatusOffset ? readStatus(*port) : readControl(*port);
 }
 
@@ -117,22 +119,24 @@ void LinuxModemRegisters::writePortByte(int address, std::uint8_t value) {
   if (Port* port = openPort(uart->port)) writeControl(*port, value);
 }
 
-// The refused ioctl is the cheapest test of a pseudo-terminal's hang-up, so
-// it is asked every time.
-bool LinuxModemRegisters::readLines(const Port& port, int& lines, bool& refused) {
-  const int failure = driver_.modemLines(port.fd, lines);
-  refused = hasNoModemLines(failure);
-  return failure == 0;
+LinuxModemRegisters::LineReading LinuxModemRegisters::readLines(const Port& port) {
+  LineReading reading;
+  reading.failure = driver_.modemLines(port.fd, reading.lines);
+  return reading;
 }
 
+// Every status read asks the driver: only a new TIOCMGET sees a carrier that
+// dropped since the last one, as an 8250 counts changes only while its
+// modem-status interrupt is on. The refused ioctl is also the cheapest test
+// of a pseudo-terminal's hang-up.
 std::uint8_t LinuxModemRegisters::readStatus(Port& port) {
-  int lines = 0;
-  bool noModemLines = false;
-  if (!readLines(port, lines, noModemLines)) {
+  const LineReading reading = readLines(port);
+  if (reading.failure != 0) {
     // Without modem lines, the carrier is the connection itself: a line that
     // hung up answers every ioctl with EIO instead of ENOTTY.
-    return noModemLines ? kLineUp : kLineLost;
+    return hasNoModemLines(reading.failure) ? kLineUp : kLineLost;
   }
+  const int lines = reading.lines;
   std::uint8_t status = modem_lines::statusBits(lines);
   modem_lines::LineCounts now;
   if (driver_.lineCounts(port.fd, now) == 0) {
@@ -146,21 +150,26 @@ std::uint8_t LinuxModemRegisters::readStatus(Port& port) {
 }
 
 std::uint8_t LinuxModemRegisters::readControl(Port& port) {
-  int lines = 0;
-  bool noModemLines = false;
-  if (!readLines(port, lines, noModemLines)) return noModemLines ? port.shadowControl : kLineLost;
-  return modem_lines::controlBits(lines);
+  const LineReading reading = readLines(port);
+  port.controlRead = reading;
+  if (reading.failure != 0) {
+    return hasNoModemLines(reading.failure) ? port.shadowControl : kLineLost;
+  }
+  return modem_lines::controlBits(reading.lines);
 }
 
+// The control lines are the door's own outputs: right after a control read
+// only a hang-up changes them, and after one every call fails, so a write
+// that follows the read works from its answer instead of asking again.
 void LinuxModemRegisters::writeControl(Port& port, std::uint8_t value) {
-  int lines = 0;
-  bool noModemLines = false;
-  if (!readLines(port, lines, noModemLines)) {
-    if (noModemLines) port.shadowControl = value;
+  const LineReading reading = port.controlRead ? *port.controlRead : readLines(port);
+  port.controlRead.reset();
+  if (reading.failure != 0) {
+    if (hasNoModemLines(reading.failure)) port.shadowControl = value;
     return;
   }
   const int wanted = modem_lines::controlLines(value);
-  const int current = lines & modem_lines::controlLines(0xFF);
+  const int current = reading.lines & modem_lines::controlLines(0xFF);
   // Our own open raised DTR already, so even a write that changes nothing
   // must keep our close from dropping it.
   if ((wanted & TIOCM_DTR) != 0) keepDtrOnClose(port.fd);

@@ -46,6 +46,12 @@ class LinuxModemRegisters : public ModemRegisters {
   void writePortByte(int address, std::uint8_t value) override;
 
  private:
+  // What one TIOCMGET answered: the lines, or the call's errno value.
+  struct LineReading {
+    int failure = 0;
+    int lines = 0;
+  };
+
   // A descriptor of its own, so the registers outlive the serial channel.
   struct Port {
     int fd = -1;
@@ -53,13 +59,13 @@ class LinuxModemRegisters : public ModemRegisters {
     std::optional<int> lines;
     // The control byte of a line without modem lines (a pseudo-terminal).
     std::uint8_t shadowControl = modem::kDtr | modem::kRts | modem::kOut2;
+    // A control read's answer, for a control write that comes right after it.
+    std::optional<LineReading> controlRead;
   };
 
   // COM1 or COM2, opened on first use; null when its device cannot be opened.
   Port* openPort(int number);
-  // TIOCMGET: true with the lines; false with `refused` set when the driver
-  // has no modem lines, false alone on another failure.
-  bool readLines(const Port& port, int& lines, bool& refused);
+  LineReading readLines(const Port& port);
   std::uint8_t readStatus(Port& port);
   std::uint8_t readControl(Port& port);
   void writeControl(Port& port, std::uint8_t value);

@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/linux/kernel_tty.h"
 #include "platform/linux/port_mapping.h"
@@ -132,17 +134,23 @@ LinuxSerialChannel::~LinuxSerialChannel() {
   if (fd_ >= 0) static_cast<void>(LinuxSerialChannel::close());
 }
 
+ErrorNumber LinuxSerialChannel::failed(ErrorNumber number, std::string reason) {
+  failureReason_ = std::move(reason);
+  return number;
+}
+
 ErrorNumber LinuxSerialChannel::open(std::string_view settings, int /*bufferLength*/) {
   // The door opens its line once; a second open would leak the first.
-  if (fd_ >= 0) return error::kIllegalFunctionCall;
+  if (fd_ >= 0) return failed(error::kIllegalFunctionCall, "the line is open already");
   const std::optional<std::string> device = portDevicePath(settings.substr(0, settings.find(':')));
-  if (!device) return error::kDeviceUnavailable;
+  if (!device) return failed(error::kDeviceUnavailable, "the port name maps to no device");
+  device_ = *device;
   const std::optional<std::uint32_t> rate = parseRate(settings);
-  if (!rate) return error::kIllegalFunctionCall;
+  if (!rate) return failed(error::kIllegalFunctionCall, "the line rate is not a positive number");
 
   int fd = -1;
   if (const int failure = driver_.open(device->c_str(), fd); failure != 0) {
-    return openFailure(failure);
+    return failed(openFailure(failure), std::strerror(failure));
   }
   fd_ = fd;
   const ErrorNumber configured = configure(*rate);
@@ -153,14 +161,16 @@ ErrorNumber LinuxSerialChannel::open(std::string_view settings, int /*bufferLeng
   return configured;
 }
 
-ErrorNumber LinuxSerialChannel::configure(std::uint32_t bitsPerSecond) const {
+ErrorNumber LinuxSerialChannel::configure(std::uint32_t bitsPerSecond) {
   const int failure = kernel::setRawLine(fd_, bitsPerSecond);
-  if (failure == ENOTTY) return error::kDeviceUnavailable;  // not a line
-  return failure == 0 ? error::kNone : settingsFailure(failure);
+  if (failure == 0) return error::kNone;
+  if (failure == ENOTTY) return failed(error::kDeviceUnavailable, "not a serial line");
+  return failed(settingsFailure(failure),
+                std::string("the line settings were refused: ") + std::strerror(failure));
 }
 
 ErrorNumber LinuxSerialChannel::write(std::string_view text) {
-  if (fd_ < 0) return error::kDeviceIo;
+  if (fd_ < 0) return failed(error::kDeviceIo, "the line is not open");
   // The clock is read only once the line stalls; a send that goes out at
   // once (the usual case) costs one write call and nothing more. Every byte
   // the line takes starts the stall limit again.
@@ -173,9 +183,13 @@ ErrorNumber LinuxSerialChannel::write(std::string_view text) {
       continue;
     }
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return error::kDeviceIo;
+    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      return failed(error::kDeviceIo, std::strerror(errno));
+    }
     if (!stall) stall.emplace(queuedBytes(driver_, fd_));
-    if (!waitUntilWritable(driver_, fd_, *stall)) return error::kDeviceIo;
+    if (!waitUntilWritable(driver_, fd_, *stall)) {
+      return failed(error::kDeviceIo, "the line took no bytes in time, or hung up");
+    }
   }
   return error::kNone;
 }
@@ -190,7 +204,9 @@ ErrorNumber LinuxSerialChannel::close() {
   // The settings stay as the door left them: the host shares them.
   driver_.close(fd_);
   fd_ = -1;
-  return drained;
+  if (drained != error::kNone)
+    return failed(drained, "the line did not send its last bytes in time");
+  return error::kNone;
 }
 
 // tcdrain can wait forever on a stuck line; this gives up once the queue

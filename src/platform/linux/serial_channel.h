@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/linux/tty_driver.h"
 #include "platform/serial_channel.h"
@@ -20,17 +21,22 @@ class LinuxSerialChannel : public SerialChannel {
   [[nodiscard]] ErrorNumber write(std::string_view text) override;
   [[nodiscard]] ErrorNumber writeLine(std::string_view text) override;
   [[nodiscard]] ErrorNumber close() override;
+  [[nodiscard]] std::string device() const override { return device_; }
+  [[nodiscard]] std::string failureReason() const override { return failureReason_; }
 
   [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
   // Whether the line is open on the device that `fd` refers to.
   [[nodiscard]] bool isOpenOn(int fd) const;
 
  private:
-  [[nodiscard]] ErrorNumber configure(std::uint32_t bitsPerSecond) const;
+  [[nodiscard]] ErrorNumber configure(std::uint32_t bitsPerSecond);
+  [[nodiscard]] ErrorNumber failed(ErrorNumber number, std::string reason);
   [[nodiscard]] ErrorNumber drain() const;
 
   TtyDriver& driver_;
   int fd_ = -1;
+  std::string device_;
+  std::string failureReason_;
 };
 
 }  // namespace voskelt
