@@ -133,7 +133,6 @@ TEST_F(DoorOverPtyTest, TypicalRemoteRunGreetsTheCallerInColour) {
 
   const std::string expected = greetingBytes("JOHN", "CHESS");
   EXPECT_EQ(harness::escapeBytes(result.lineBytes), harness::escapeBytes(expected));
-  EXPECT_EQ(result.lineBytes.size(), 177u);
   EXPECT_EQ(result.console, greetingConsole("JOHN", "CHESS"));
   expectOpenedLine(result, 14400);
   EXPECT_EQ(result.exitStatus, exit_status::kNormal);

@@ -139,6 +139,11 @@ ErrorNumber LinuxSerialChannel::failed(ErrorNumber number, std::string reason) {
   return number;
 }
 
+// Of the settings text only the port and the rate vary. The door always asks
+// for ",N,8,1,CS,DS": 8N1 is what setRawLine sets, and CS and DS without a
+// time wait for neither CTS nor DSR, so the line has no hardware flow
+// control. The buffer length would size a buffer of the channel's own; writes
+// go straight to the kernel's queue, so there is none.
 ErrorNumber LinuxSerialChannel::open(std::string_view settings, int /*bufferLength*/) {
   // The door opens its line once; a second open would leak the first.
   if (fd_ >= 0) return failed(error::kIllegalFunctionCall, "the line is open already");
