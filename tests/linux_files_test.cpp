@@ -59,8 +59,9 @@ class LinuxFilesTest : public ::testing::Test {
   std::array<ErrorNumber, 3> tryAll(const std::string& target) {
     std::unique_ptr<TextFile> file;
     Record record{};
+    std::string pastRecord;
     const std::array<ErrorNumber, 3> results = {files.openText(target, file),
-                                                files.readFirstRecord(target, record),
+                                                files.readFirstRecord(target, record, pastRecord),
                                                 files.appendLine(target, "line\r\n")};
     EXPECT_EQ(file == nullptr, results[0] != error::kNone) << target;
     return results;
@@ -77,11 +78,12 @@ TEST_F(LinuxFilesTest, RecordReadsFirst128BytesAndPadsShortFilesWithBlanks) {
   twoRecords += std::string(128, 'b');
   put("TWO.SYS", twoRecords);
   Record record{};
-  ASSERT_EQ(files.readFirstRecord(path("TWO.SYS"), record), error::kNone);
+  std::string pastRecord;
+  ASSERT_EQ(files.readFirstRecord(path("TWO.SYS"), record, pastRecord), error::kNone);
   EXPECT_EQ(std::string(record.data(), record.size()), std::string(128, 'a'));
 
   put("SHORT.SYS", "-1");
-  ASSERT_EQ(files.readFirstRecord(path("SHORT.SYS"), record), error::kNone);
+  ASSERT_EQ(files.readFirstRecord(path("SHORT.SYS"), record, pastRecord), error::kNone);
   EXPECT_EQ(std::string(record.data(), record.size()), "-1" + std::string(126, ' '));
 }
 
@@ -229,8 +231,10 @@ TEST_F(LinuxFilesTest, RefusedAccessIsPermissionDenied) {
       [this] {
         std::unique_ptr<TextFile> file;
         Record record{};
+        std::string pastRecord;
         return files.openText(path("SECRET.CFG"), file) == error::kPermissionDenied &&
-               files.readFirstRecord(path("SECRET.CFG"), record) == error::kPermissionDenied &&
+               files.readFirstRecord(path("SECRET.CFG"), record, pastRecord) ==
+                   error::kPermissionDenied &&
                files.appendLine(path("LOCKED.ERR"), "x\r\n") == error::kPermissionDenied &&
                files.appendLine(path("READONLY/NEW.ERR"), "x\r\n") == error::kPermissionDenied;
       },
