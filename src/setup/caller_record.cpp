@@ -42,9 +42,10 @@ std::string_view at(const Record& bytes, Place place) {
 // A record is in the newer layout when offsets 9-10 hold a flag, "-1" or
 // " 0", and offset 11 a graphics mode, 'Y', 'N' or '7'. In the 1988 layout
 // those bytes are the end of field 5 and the first two characters of the
-// connect rate (field 6): a flag there would put '1' or '0' first in the
-// rate and 'Y', 'N' or '7' second, and no rate the hosts write ("0300" to
-// "3840", "9600") nor the local mark "LOCA", "loca" or "Loca" begins so.
+// connect rate (field 6), so a 1988 record would match only with a rate
+// that begins "1Y", "1N", "17", "0Y", "0N" or "07": no rate the hosts
+// write ("0300" to "9600", "1440", "1920", "3840") and no local mark
+// ("LOCA", "loca", "Loca") begins so.
 RecordLayout layoutOf(const Record& bytes) {
   const std::string_view flag = at(bytes, kNewerErrorCorrected);
   const char mode = bytes[kNewerGraphicsMode.offset];
