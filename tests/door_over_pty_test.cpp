@@ -117,6 +117,14 @@ class DoorOverPtyTest : public ::testing::Test {
     return result;
   }
 
+  // A run whose failure the door explains in one line on standard error.
+  SessionResult runFailingDoor(std::vector<std::string> arguments, const std::string& diagnostic,
+                               int comPort = 1) const {
+    SessionResult result = run(VOSKELT_DOOR_PATH, std::move(arguments), comPort);
+    EXPECT_EQ(result.errors, diagnostic + "\n");
+    return result;
+  }
+
   fs::path directory_;
 };
 
@@ -125,7 +133,6 @@ TEST_F(DoorOverPtyTest, TypicalRemoteRunGreetsTheCallerInColour) {
 
   const std::string expected = greetingBytes("JOHN", "CHESS");
   EXPECT_EQ(harness::escapeBytes(result.lineBytes), harness::escapeBytes(expected));
-  EXPECT_EQ(result.lineBytes.size(), 177u);
   EXPECT_EQ(result.console, greetingConsole("JOHN", "CHESS"));
   expectOpenedLine(result, 14400);
   EXPECT_EQ(result.exitStatus, exit_status::kNormal);
@@ -229,7 +236,10 @@ TEST_P(RefusedPortTest, NamesThePortAndEndsWithoutLog) {
   const std::string port = GetParam();
   writeFile("DOOR.CFG", port + "\r\nPCBOARD.SYS\r\nCHESS\r\n");
 
-  const SessionResult result = runDoor();
+  const SessionResult result = runFailingDoor(
+      {"DOOR.CFG/CHESS"}, "voskelt: DOOR.CFG: the port name \"" + port +
+                              "\" does not begin with COM1, com1, COM2 or com2; the run ends "
+                              "without a log line (exit status 2)");
 
   EXPECT_EQ(result.console, "Invalid Communications port [" + port + "] specified\n");
   EXPECT_EQ(result.lineBytes, "");
@@ -243,7 +253,10 @@ INSTANTIATE_TEST_SUITE_P(Names, RefusedPortTest, ::testing::Values("COM3", "LPT1
 TEST_F(DoorOverPtyTest, MissingConfigurationIsReportedAndLogged) {
   const std::string dateBefore = todayText();
 
-  const SessionResult result = runDoor({"MISSING.CFG/CHESS"});
+  const SessionResult result =
+      runFailingDoor({"MISSING.CFG/CHESS"},
+                     "voskelt: MISSING.CFG: cannot open the door configuration: No such file or "
+                     "directory (error 53 in line 10040)");
 
   EXPECT_EQ(result.console,
             "File not found\n"
@@ -260,7 +273,10 @@ TEST_F(DoorOverPtyTest, OutOfSyncHostConfigurationIsReportedAndEachRunLogged) {
   const std::string dateBefore = todayText();
 
   for (int run = 1; run <= 2; ++run) {
-    const SessionResult result = runDoor();
+    const SessionResult result = runFailingDoor(
+        {"DOOR.CFG/CHESS"},
+        "voskelt: PCBOARD.DAT: line 44 begins \"com1\", not COM1, COM2 or NONE: the file is not "
+        "laid out as the door expects (error 255 in line 10040)");
 
     EXPECT_EQ(result.console,
               "Out of Sync in PCBOARD.DAT\n"
@@ -280,7 +296,12 @@ TEST_F(DoorOverPtyTest, DeviceThatCannotBeOpenedIsReportedAndLogged) {
   // The line is on COM2, so COM1, which DOOR.CFG names, maps to a missing path.
   const std::string dateBefore = todayText();
 
-  const SessionResult result = runDoor({"DOOR.CFG/CHESS"}, 2);
+  const SessionResult result =
+      runFailingDoor({"DOOR.CFG/CHESS"},
+                     "voskelt: " + harness::missingComPath(1) +
+                         " (COM1): cannot open the caller's line: No such file or directory "
+                         "(error 68 in line 10040)",
+                     2);
 
   // Nothing had set a message yet, so the first notice is an empty line.
   EXPECT_EQ(result.console,
@@ -291,6 +312,24 @@ TEST_F(DoorOverPtyTest, DeviceThatCannotBeOpenedIsReportedAndLogged) {
   expectUntouchedLine(result);
   EXPECT_EQ(result.exitStatus, exit_status::kErrorLogged);
   expectLogLines(readFile("VOSKELT.ERR"), 68, 10040, 1, "", {dateBefore, todayText()});
+}
+
+// A bare "voskelt": the notices and the log line as for any bad file name,
+// and on standard error how the door is started.
+TEST_F(DoorOverPtyTest, EmptyCommandLineSaysHowTheDoorIsStarted) {
+  const SessionResult result = runFailingDoor(
+      {},
+      "voskelt: the command line names no door configuration: the host starts the door in "
+      "its directory as \"voskelt CONFIG/DOOR-NAME\"; voskelt --help tells more (error 64 in "
+      "line 10040)");
+
+  EXPECT_EQ(result.console,
+            "Bad file name specified\n"
+            "Please notify SYSOP: Pgm failure in \n"
+            "Error  64 in line  10040\n");
+  EXPECT_EQ(result.lineBytes, "");
+  EXPECT_EQ(result.exitStatus, exit_status::kErrorLogged);
+  expectLogLines(readFile("VOSKELT.ERR"), 64, 10040, 1, "", {todayText()});
 }
 
 TEST_F(DoorOverPtyTest, ArgumentsJoinIntoOneCommandText) {
@@ -336,20 +375,27 @@ TEST_F(DoorOverPtyTest, OtherCommandLinesWithTheOptionWordsAreDoorRuns) {
       "File not found\n"
       "Please notify SYSOP: Pgm failure in \n"
       "Error  53 in line  10040\n";
+  const auto notFoundLine = [](const std::string& config) {
+    return "voskelt: " + config +
+           ": cannot open the door configuration: No such file or directory (error 53 in line "
+           "10040)";
+  };
   struct Case {
     std::vector<std::string> arguments;
     std::string console;
+    std::string diagnostic;
   };
   const std::vector<Case> cases = {
-      {{" --help"}, greetingConsole("JOHN", "")},
-      {{"--help "}, greetingConsole("JOHN", "")},
-      {{"--version", ""}, greetingConsole("JOHN", "")},
-      {{"--help/CHESS"}, greetingConsole("JOHN", "CHESS")},
-      {{"--help", "x"}, notFound},
-      {{"--HELP"}, notFound},
+      {{" --help"}, greetingConsole("JOHN", ""), ""},
+      {{"--help "}, greetingConsole("JOHN", ""), ""},
+      {{"--version", ""}, greetingConsole("JOHN", ""), ""},
+      {{"--help/CHESS"}, greetingConsole("JOHN", "CHESS"), ""},
+      {{"--help", "x"}, notFound, notFoundLine("--help x")},
+      {{"--HELP"}, notFound, notFoundLine("--HELP")},
   };
   for (const Case& c : cases) {
-    const SessionResult result = runDoor(c.arguments);
+    const SessionResult result =
+        c.diagnostic.empty() ? runDoor(c.arguments) : runFailingDoor(c.arguments, c.diagnostic);
     EXPECT_EQ(result.console, c.console) << "[" << c.arguments.front() << "]";
     EXPECT_EQ(result.exitStatus,
               c.console == notFound ? exit_status::kErrorLogged : exit_status::kNormal);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <string>
 #include <vector>
 
 #include "harness/environment.h"
@@ -24,8 +25,10 @@ using std::chrono::milliseconds;
 TEST(LinuxSerialChannelOnUartTest, CloseDrainsTheLineUntilItsDeadline) {
   struct Row {
     const char* name;
+    const char* rate;
     int queued;
     int sentPerQuery;
+    int sentPerSecond;
     int busyTransmitterQueries;
     int lineStatusError;
     bool hungUp;
@@ -34,16 +37,21 @@ TEST(LinuxSerialChannelOnUartTest, CloseDrainsTheLineUntilItsDeadline) {
     milliseconds atMost;
   };
   const std::vector<Row> rows = {
-      {"all sent", 0, 0, 0, 0, false, error::kNone, milliseconds(0), milliseconds(500)},
-      {"queue going out", 300, 100, 0, 0, false, error::kNone, milliseconds(20),
-       milliseconds(1000)},
-      {"last byte in the transmitter", 0, 0, 3, 0, false, error::kNone, milliseconds(20),
-       milliseconds(1000)},
-      {"no line status", 0, 0, INT_MAX, ENOTTY, false, error::kNone, milliseconds(0),
+      {"all sent", "115200", 0, 0, 0, 0, 0, false, error::kNone, milliseconds(0),
        milliseconds(500)},
-      {"hung up", 500, 0, INT_MAX, 0, true, error::kNone, milliseconds(0), milliseconds(500)},
-      {"queue wedged", 100, 0, 0, 0, false, error::kDeviceIo, milliseconds(2000),
+      {"queue going out", "115200", 300, 100, 0, 0, 0, false, error::kNone, milliseconds(20),
+       milliseconds(1000)},
+      {"last byte in the transmitter", "115200", 0, 0, 0, 3, 0, false, error::kNone,
+       milliseconds(20), milliseconds(1000)},
+      {"no line status", "115200", 0, 0, 0, INT_MAX, ENOTTY, false, error::kNone, milliseconds(0),
+       milliseconds(500)},
+      {"hung up", "115200", 500, 0, 0, INT_MAX, 0, true, error::kNone, milliseconds(0),
+       milliseconds(500)},
+      {"queue wedged", "115200", 100, 0, 0, 0, 0, false, error::kDeviceIo, milliseconds(2000),
        milliseconds(4000)},
+      // Longer than the margin alone, well within the queue's time at the rate.
+      {"slow line draining steadily", "1200", 600, 0, 200, 0, 0, false, error::kNone,
+       milliseconds(2500), milliseconds(6000)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -52,10 +60,11 @@ TEST(LinuxSerialChannelOnUartTest, CloseDrainsTheLineUntilItsDeadline) {
     FakeTtyDriver driver;
     FakeTtyDriver::Line& line = driver.line(pty.slavePath());
     LinuxSerialChannel channel(driver);
-    ASSERT_EQ(channel.open("COM1:115200,N,8,1,CS,DS", 255), error::kNone);
+    ASSERT_EQ(channel.open(std::string("COM1:") + row.rate + ",N,8,1,CS,DS", 255), error::kNone);
     ASSERT_EQ(channel.write("bye"), error::kNone);
     line.queued = row.queued;
     line.sentPerQuery = row.sentPerQuery;
+    line.sentPerSecond = row.sentPerSecond;
     line.busyTransmitterQueries = row.busyTransmitterQueries;
     line.lineStatusError = row.lineStatusError;
     line.hungUp = row.hungUp;

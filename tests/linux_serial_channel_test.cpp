@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -62,6 +63,29 @@ TEST_F(LinuxSerialChannelTest, OpensRawEightNoneOneWithoutFlowControlOrHangUpOnC
     EXPECT_EQ(settings.localFlags & (ICANON | ECHO | ISIG), 0U);
     EXPECT_EQ(opened.close(), error::kNone);
   }
+}
+
+// The line's reads block until a byte comes, as a host or another door
+// reading it after the door expects.
+TEST_F(LinuxSerialChannelTest, BlockingReadOnTheLineWaitsForAByte) {
+  ASSERT_EQ(channel.open(settingsAt("9600"), 255), error::kNone);
+  const int reader = ::open(pty.slavePath().c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::atomic<bool> returned{false};
+  ssize_t got = -1;
+  char byte = 0;
+  std::thread reading([&] {
+    got = ::read(reader, &byte, 1);
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const bool returnedEarly = returned;
+  EXPECT_EQ(::write(pty.master(), "x", 1), 1);
+  reading.join();
+  ::close(reader);
+  EXPECT_FALSE(returnedEarly) << "the read returned " << got << " before a byte came";
+  EXPECT_EQ(got, 1);
+  EXPECT_EQ(byte, 'x');
 }
 
 // A host that reads the line with plain termios after the door must see an

@@ -19,6 +19,8 @@ class TextFile {
   [[nodiscard]] virtual ErrorNumber readItem(std::string& item) = 0;
   // The next whole line, without its line end.
   [[nodiscard]] virtual ErrorNumber readLine(std::string& line) = 0;
+  // Why the last read that failed did, for the sysop ("Input/output error").
+  [[nodiscard]] virtual std::string failureReason() const = 0;
 };
 
 inline constexpr std::size_t kRecordLength = 128;
@@ -40,6 +42,12 @@ class FileSystem {
                                                     std::string& pastRecord) = 0;
   // Opens for appending (creating the file), writes the line as given, closes.
   [[nodiscard]] virtual ErrorNumber appendLine(const std::string& path, std::string_view line) = 0;
+  // Why the last call that failed did, in the system's words for the sysop
+  // ("No such file or directory").
+  [[nodiscard]] virtual std::string failureReason() const = 0;
 };
+
+// Why a path cannot name a file at all; empty for a usable one.
+std::string_view unusablePathReason(std::string_view path);
 
 }  // namespace voskelt

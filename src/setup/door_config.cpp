@@ -2,20 +2,46 @@
 
 namespace voskelt {
 
+namespace {
+constexpr std::string_view kHowTheDoorStarts =
+    "the host starts the door in its directory as \"voskelt CONFIG/DOOR-NAME\"; "
+    "voskelt --help tells more";
+}  // namespace
+
 void Door::readDoorConfig() {
+  const std::string& path = state_.configPath;
   std::unique_ptr<TextFile> file;
-  if (const ErrorNumber failed = platform_.files.openText(state_.configPath, file)) fail(failed);
+  if (const ErrorNumber failed = platform_.files.openText(path, file)) {
+    if (path.empty()) {
+      fail(failed,
+           {{}, "the command line names no door configuration", std::string(kHowTheDoorStarts)});
+    }
+    fail(failed, fileFailure(path, "cannot open the door configuration", platform_.files));
+  }
 
   std::string recordPathAsRead;
   std::string discarded;
+  int itemNumber = 0;
   for (std::string* item : {&state_.portName, &recordPathAsRead, &discarded}) {
-    if (const ErrorNumber failed = file->readItem(*item)) fail(failed);
+    ++itemNumber;
+    if (const ErrorNumber failed = file->readItem(*item)) {
+      fail(failed, readFailure(path,
+                               "cannot read item " + std::to_string(itemNumber) +
+                                   " of the door configuration",
+                               *file));
+    }
   }
+  platform_.diagnostics.setCallerPort(normalizedPortName(state_.portName));
 
   // The host configuration lies beside the caller file, with "DAT" in place
   // of the last three characters of the path as read, trailing blanks and all.
   constexpr std::string_view kHostConfigTail = "DAT";
-  if (recordPathAsRead.size() < kHostConfigTail.size()) fail(error::kIllegalFunctionCall);
+  if (recordPathAsRead.size() < kHostConfigTail.size()) {
+    fail(error::kIllegalFunctionCall,
+         {path,
+          "the caller record path \"" + recordPathAsRead + "\" is shorter than 3 characters",
+          {}});
+  }
   state_.hostConfigPath = recordPathAsRead;
   state_.hostConfigPath.replace(recordPathAsRead.size() - kHostConfigTail.size(),
                                 kHostConfigTail.size(), kHostConfigTail);
@@ -51,7 +77,7 @@ void Door::readCallerRecord() {
   std::string pastRecord;
   if (const ErrorNumber failed =
           platform_.files.readFirstRecord(state_.recordPath, bytes, pastRecord)) {
-    fail(failed);
+    fail(failed, fileFailure(state_.recordPath, "cannot read the caller record", platform_.files));
   }
   state_.callerRecord = CallerRecord::fromBytes(bytes, pastRecord);
   const CallerRecord& record = state_.callerRecord;

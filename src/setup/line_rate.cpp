@@ -92,7 +92,9 @@ void Door::chooseLineRate() {
 void Door::openCallerLine() {
   const std::string settings = state_.portName + state_.connectRate + ",N,8,1,CS,DS";
   constexpr int kBufferLength = 255;
-  if (const ErrorNumber failed = state_.serialChannel.open(settings, kBufferLength)) fail(failed);
+  if (const ErrorNumber failed = state_.serialChannel.open(settings, kBufferLength)) {
+    fail(failed, lineFailure("cannot open the caller's line"));
+  }
   state_.portOpen = 1;
 }
 

@@ -52,13 +52,18 @@ void Door::prepareRun() {
   openCallerLine();
 }
 
+std::string normalizedPortName(std::string_view name) {
+  std::string normal = trimTrailingBlanks(name);
+  if (normal.size() > 4 && normal[4] == ':') {
+    normal[4] = ' ';
+    normal = trimTrailingBlanks(normal);
+  }
+  return normal;
+}
+
 void Door::normalizePortName() {
   std::string& name = state_.portName;
-  name = trimTrailingBlanks(name);
-  if (name.size() > 4 && name[4] == ':') {
-    name[4] = ' ';
-    name = trimTrailingBlanks(name);
-  }
+  name = normalizedPortName(name);
   for (const UartAddresses& entry : kUartAddresses) {
     if (name == entry.portName) {
       state_.modemControlPort = entry.modemControl;
@@ -87,6 +92,12 @@ void Door::checkPortSetting() {
   std::string& name = state_.portName;
   if (name.size() < 4 || !isOneOf(std::string_view(name).substr(0, 4), kAcceptedPorts)) {
     platform_.console.printLine("Invalid Communications port [" + name + "] specified");
+    reportToSysop({state_.configPath,
+                   "the port name \"" + name +
+                       "\" does not begin with COM1, com1, COM2 or com2; the run ends without a "
+                       "log line (exit status 2)",
+                   {}},
+                  error::kNone, 0);
     outcome_.portRefused = true;
     shutDown();
   }

@@ -119,7 +119,8 @@ bool DoorTest::fileExists(const std::string& name) const { return sim.files.find
 void DoorTest::removeFile(const std::string& name) { sim.files.remove(name); }
 
 int DoorTest::runDoor(const std::string& commandText) {
-  Door door({sim.serial, sim.modem, sim.console, sim.environment, sim.clock, files()});
+  Door door(
+      {sim.serial, sim.modem, sim.console, sim.environment, sim.clock, files(), sim.diagnostics});
   const int status = door.run(commandText);
   finalState_.emplace(door.state());
   return status;

@@ -50,6 +50,7 @@ struct ChildPlan {
   volatile StartReport* report;
   struct sigaction defaultAction;
   sigset_t noSignals;
+  sigset_t blocked;
 };
 
 [[noreturn]] void fail(const ChildPlan& plan, char step) {
@@ -75,6 +76,9 @@ struct ChildPlan {
       if (::sigaction(number, &plan.defaultAction, nullptr) != 0) fail(plan, 's');
     }
     if (::sigprocmask(SIG_SETMASK, &plan.noSignals, nullptr) != 0) fail(plan, 's');
+  }
+  if (!launch.blockedSignals.empty() && ::sigprocmask(SIG_BLOCK, &plan.blocked, nullptr) != 0) {
+    fail(plan, 's');
   }
   if (!launch.workingDirectory.empty() && ::chdir(launch.workingDirectory.c_str()) != 0) {
     fail(plan, 'c');
@@ -123,10 +127,13 @@ Child::Child(const Launch& launch) {
   const std::vector<char*> envp = pointersTo(launch.environment);
   volatile StartReport failure{0, 0};
   ChildPlan plan{launch,   argv.data(), launch.environment.empty() ? environ : envp.data(),
-                 &failure, {},          {}};
+                 &failure, {},          {},
+                 {}};
   plan.defaultAction.sa_handler = SIG_DFL;
   sigemptyset(&plan.defaultAction.sa_mask);
   sigemptyset(&plan.noSignals);
+  sigemptyset(&plan.blocked);
+  for (const int number : launch.blockedSignals) sigaddset(&plan.blocked, number);
 
   // What this process has printed comes before what the program prints.
   std::fflush(stdout);

@@ -57,6 +57,9 @@ struct Launch {
   // signal blocked, whatever a test runner left; otherwise the program
   // inherits them.
   bool defaultSignals = false;
+  // Signals the program starts with blocked, as a host's mask would leave
+  // them; the rest of the mask as above.
+  std::vector<int> blockedSignals;
 };
 
 // How a program ended.

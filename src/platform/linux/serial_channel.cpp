@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/linux/kernel_tty.h"
 #include "platform/linux/port_mapping.h"
@@ -92,17 +94,28 @@ LinuxSerialChannel::~LinuxSerialChannel() {
   if (fd_ >= 0) static_cast<void>(LinuxSerialChannel::close());
 }
 
+ErrorNumber LinuxSerialChannel::failed(ErrorNumber number, std::string reason) {
+  failureReason_ = std::move(reason);
+  return number;
+}
+
+// Of the settings text only the port and the rate vary. The door always asks
+// for ",N,8,1,CS,DS": 8N1 is what setRawLine sets, and CS and DS without a
+// time wait for neither CTS nor DSR, so the line has no hardware flow
+// control. The buffer length would size a buffer of the channel's own; writes
+// go straight to the kernel's queue, so there is none.
 ErrorNumber LinuxSerialChannel::open(std::string_view settings, int /*bufferLength*/) {
   // The door opens its line once; a second open would leak the first.
-  if (fd_ >= 0) return error::kIllegalFunctionCall;
+  if (fd_ >= 0) return failed(error::kIllegalFunctionCall, "the line is open already");
   const std::optional<std::string> device = portDevicePath(settings.substr(0, settings.find(':')));
-  if (!device) return error::kDeviceUnavailable;
+  if (!device) return failed(error::kDeviceUnavailable, "the port name maps to no device");
+  device_ = *device;
   const std::optional<std::uint32_t> rate = parseRate(settings);
-  if (!rate) return error::kIllegalFunctionCall;
+  if (!rate) return failed(error::kIllegalFunctionCall, "the line rate is not a positive number");
 
   int fd = -1;
   if (const int failure = driver_.open(device->c_str(), fd); failure != 0) {
-    return openFailure(failure);
+    return failed(openFailure(failure), std::strerror(failure));
   }
   fd_ = fd;
   bitsPerSecond_ = *rate;
@@ -114,14 +127,16 @@ ErrorNumber LinuxSerialChannel::open(std::string_view settings, int /*bufferLeng
   return configured;
 }
 
-ErrorNumber LinuxSerialChannel::configure(std::uint32_t bitsPerSecond) const {
+ErrorNumber LinuxSerialChannel::configure(std::uint32_t bitsPerSecond) {
   const int failure = kernel::setRawLine(fd_, bitsPerSecond);
-  if (failure == ENOTTY) return error::kDeviceUnavailable;  // not a line
-  return failure == 0 ? error::kNone : settingsFailure(failure);
+  if (failure == 0) return error::kNone;
+  if (failure == ENOTTY) return failed(error::kDeviceUnavailable, "not a serial line");
+  return failed(settingsFailure(failure),
+                std::string("the line settings were refused: ") + std::strerror(failure));
 }
 
 ErrorNumber LinuxSerialChannel::write(std::string_view text) {
-  if (fd_ < 0) return error::kDeviceIo;
+  if (fd_ < 0) return failed(error::kDeviceIo, "the line is not open");
   const std::size_t length = text.size();
   // The clock is read only once the line stalls; a send that goes out at
   // once (the usual case) costs one write call and nothing more.
@@ -133,9 +148,13 @@ ErrorNumber LinuxSerialChannel::write(std::string_view text) {
       continue;
     }
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return error::kDeviceIo;
+    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      return failed(error::kDeviceIo, std::strerror(errno));
+    }
     if (!deadline) deadline = SteadyClock::now() + transferBudget(length);
-    if (!waitUntilWritable(fd_, *deadline)) return error::kDeviceIo;
+    if (!waitUntilWritable(fd_, *deadline)) {
+      return failed(error::kDeviceIo, "the line took no bytes in time, or hung up");
+    }
   }
   return error::kNone;
 }
@@ -150,7 +169,9 @@ ErrorNumber LinuxSerialChannel::close() {
   // The settings stay as the door left them: the host shares them.
   driver_.close(fd_);
   fd_ = -1;
-  return drained;
+  if (drained != error::kNone)
+    return failed(drained, "the line did not send its last bytes in time");
+  return error::kNone;
 }
 
 // tcdrain can wait forever on a stuck line; this gives up at a deadline.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/linux/tty_driver.h"
 #include "platform/serial_channel.h"
@@ -22,13 +23,16 @@ class LinuxSerialChannel : public SerialChannel {
   [[nodiscard]] ErrorNumber write(std::string_view text) override;
   [[nodiscard]] ErrorNumber writeLine(std::string_view text) override;
   [[nodiscard]] ErrorNumber close() override;
+  [[nodiscard]] std::string device() const override { return device_; }
+  [[nodiscard]] std::string failureReason() const override { return failureReason_; }
 
   [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
   // Whether the line is open on the device that `fd` refers to.
   [[nodiscard]] bool isOpenOn(int fd) const;
 
  private:
-  [[nodiscard]] ErrorNumber configure(std::uint32_t bitsPerSecond) const;
+  [[nodiscard]] ErrorNumber configure(std::uint32_t bitsPerSecond);
+  [[nodiscard]] ErrorNumber failed(ErrorNumber number, std::string reason);
   [[nodiscard]] ErrorNumber drain() const;
   // How long sending this many bytes may take before the line counts as stuck.
   [[nodiscard]] std::chrono::milliseconds transferBudget(std::size_t bytes) const;
@@ -36,6 +40,8 @@ class LinuxSerialChannel : public SerialChannel {
   TtyDriver& driver_;
   int fd_ = -1;
   std::uint32_t bitsPerSecond_ = 0;
+  std::string device_;
+  std::string failureReason_;
 };
 
 }  // namespace voskelt
