@@ -438,7 +438,8 @@ class StuckLine {
 TEST_F(FaultsTest, TenthFailedWriteOnAStuckLineEndsTheRunWithCommPortError) {
   StuckLine line;
   ASSERT_TRUE(line.filled());
-  // Each write waits the channel's time budget, about two seconds, then fails.
+  // Each write waits until the line has taken nothing for about two seconds,
+  // then fails.
   RunOptions options;
   options.com1 = line.pty.slavePath();
   options.timeLimit = std::chrono::seconds(120);
