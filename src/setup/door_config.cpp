@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "state/door.h"
 
 namespace voskelt {
@@ -6,6 +8,9 @@ namespace {
 constexpr std::string_view kHowTheDoorStarts =
     "the host starts the door in its directory as \"voskelt CONFIG/DOOR-NAME\"; "
     "voskelt --help tells more";
+constexpr std::string_view kNoSlashInThePath =
+    " (the path cannot hold a \"/\": the text after the first \"/\" is the door name, "
+    "and the host starts the door in its directory)";
 }  // namespace
 
 void Door::readDoorConfig() {
@@ -16,7 +21,10 @@ void Door::readDoorConfig() {
       fail(failed,
            {{}, "the command line names no door configuration", std::string(kHowTheDoorStarts)});
     }
-    fail(failed, fileFailure(path, "cannot open the door configuration", platform_.files));
+    Diagnosis diagnosis = fileFailure(path, "cannot open the door configuration", platform_.files);
+    // A full path on the command line was cut at its first "/".
+    if (state_.doorName.find('/') != std::string::npos) diagnosis.reason += kNoSlashInThePath;
+    fail(failed, std::move(diagnosis));
   }
 
   std::string recordPathAsRead;
