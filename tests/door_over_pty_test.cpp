@@ -32,6 +32,12 @@ using caller::SessionResult;
 
 const std::string kYellow = ansi("[1;33;40m");
 const std::string kMagenta = ansi("[1;35;40m");
+// What --version shows after its first line.
+const std::string kCopyrightLines =
+    "Copyright (c) 2026 the voskelt authors\n"
+    "License MIT: the LICENSE file, or copyright in share/doc/voskelt.\n"
+    "This is free software: you may use, change and pass it on. It comes with\n"
+    "no warranty.\n";
 
 std::string todayText() {
   const std::time_t now = std::time(nullptr);
@@ -51,13 +57,17 @@ void expectOpenedLine(const SessionResult& result, std::uint32_t rate) {
   EXPECT_EQ(settings.stopBits, 1);
   EXPECT_TRUE(settings.clocal);
   EXPECT_FALSE(settings.hupcl);
+  EXPECT_FALSE(settings.crtscts);
 }
 
-// A pseudo-terminal's own settings: the door never set the line up.
+// The settings the session gave the line, HUPCL and CRTSCTS on as a host's
+// port may have them: the door never set the line up.
 void expectUntouchedLine(const SessionResult& result) {
   ASSERT_TRUE(result.settings.has_value());
   EXPECT_EQ(result.settings->rate, 38400u);
   EXPECT_FALSE(result.settings->clocal);
+  EXPECT_TRUE(result.settings->hupcl);
+  EXPECT_TRUE(result.settings->crtscts);
 }
 
 class DoorOverPtyTest : public ::testing::Test {
@@ -358,7 +368,7 @@ TEST_F(DoorOverPtyTest, HelpAndVersionAnswerOnStandardOutputAlone) {
 
   const std::string usageStart = "Usage: voskelt CONFIG/DOOR-NAME\n";
   EXPECT_EQ(help.console.substr(0, usageStart.size()), usageStart);
-  EXPECT_EQ(version.console, "voskelt " VOSKELT_PROJECT_VERSION "\n");
+  EXPECT_EQ(version.console, "voskelt " VOSKELT_PROJECT_VERSION "\n" + kCopyrightLines);
   for (const SessionResult* result : {&help, &version}) {
     EXPECT_EQ(result->exitStatus, exit_status::kNormal);
     EXPECT_EQ(result->lineBytes, "");
@@ -504,7 +514,7 @@ TEST_F(CallerProgramTest, VersionIsTheProjects) {
   const SessionResult result = runCaller({"--version"});
 
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.console, "voskelt-caller " VOSKELT_PROJECT_VERSION "\n");
+  EXPECT_EQ(result.console, "voskelt-caller " VOSKELT_PROJECT_VERSION "\n" + kCopyrightLines);
   EXPECT_EQ(result.errors, "");
 }
 

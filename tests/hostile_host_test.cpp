@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -323,6 +324,40 @@ INSTANTIATE_TEST_SUITE_P(
         StuckConsoleCase{"AlarmSignalBlockedByTheHost", false, true, false, exit_status::kNormal,
                          true}),
     [](const ::testing::TestParamInfo<StuckConsoleCase>& info) { return info.param.name; });
+
+// A slow line -------------------------------------------------------------------------
+
+// A line that takes the door's bytes more slowly than its rate, one at a
+// time, 4000 a second, while the door sends a door name of 36,000 bytes at
+// 4,000,000 bps: the line is never cut off, however long the text takes.
+TEST_F(HostileHostTest, SlowLineThatKeepsTakingBytesGetsTheWholeGreeting) {
+  std::map<int, std::string> caller = remoteAnsiCaller();
+  caller[22] = "-1";
+  writeFile("PCBOARD.SYS", callerRecordBytes(caller));
+  writeFile("PCBOARD.DAT", hostConfigText("COM1", "4000000"));
+  const std::string doorName(36'000, 'D');
+  PseudoTerminal line;
+  // Held, so that the master reads on until the test is done with it.
+  line.holdSlave(PseudoTerminal::SlaveMode::AsMade);
+  Surroundings surroundings = onLine(line);
+  surroundings.arguments = {"DOOR.CFG/" + doorName};
+  surroundings.environmentChanges = {"PCB=/DTE"};
+  std::atomic<bool> ended = false;
+  std::string arrived;
+  DoorProcess door(surroundings);
+  std::thread reader([&] { arrived = line.readSlowly(4000, ended); });
+  const Ended run = door.wait(30s);
+  ended = true;
+  reader.join();
+  // The console's copy of the door name would bury the message.
+  EXPECT_TRUE(exitedWith(run, exit_status::kNormal))
+      << "status " << run.ending.status() << " after "
+      << std::chrono::duration<double>(run.took).count() << " s";
+  EXPECT_TRUE(arrived == greetingBytes("JOHN", doorName))
+      << arrived.size() << " bytes arrived, " << greetingBytes("JOHN", doorName).size() << " sent";
+  // The line held the door for longer than a stuck line is given.
+  EXPECT_GT(run.took, 3s);
+}
 
 struct SlowConsoleCase {
   const char* name;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -59,8 +60,9 @@ class LinuxFilesTest : public ::testing::Test {
   std::array<ErrorNumber, 3> tryAll(const std::string& target) {
     std::unique_ptr<TextFile> file;
     Record record{};
+    std::string pastRecord;
     const std::array<ErrorNumber, 3> results = {files.openText(target, file),
-                                                files.readFirstRecord(target, record),
+                                                files.readFirstRecord(target, record, pastRecord),
                                                 files.appendLine(target, "line\r\n")};
     EXPECT_EQ(file == nullptr, results[0] != error::kNone) << target;
     return results;
@@ -77,12 +79,35 @@ TEST_F(LinuxFilesTest, RecordReadsFirst128BytesAndPadsShortFilesWithBlanks) {
   twoRecords += std::string(128, 'b');
   put("TWO.SYS", twoRecords);
   Record record{};
-  ASSERT_EQ(files.readFirstRecord(path("TWO.SYS"), record), error::kNone);
+  std::string pastRecord;
+  ASSERT_EQ(files.readFirstRecord(path("TWO.SYS"), record, pastRecord), error::kNone);
   EXPECT_EQ(std::string(record.data(), record.size()), std::string(128, 'a'));
 
   put("SHORT.SYS", "-1");
-  ASSERT_EQ(files.readFirstRecord(path("SHORT.SYS"), record), error::kNone);
+  ASSERT_EQ(files.readFirstRecord(path("SHORT.SYS"), record, pastRecord), error::kNone);
   EXPECT_EQ(std::string(record.data(), record.size()), "-1" + std::string(126, ' '));
+}
+
+// A newer host's record is longer than 128 bytes; its field at offset 128
+// comes with the bytes past the record, read up to 148 bytes in all.
+TEST_F(LinuxFilesTest, RecordReadGivesTheBytesPastItUpTo148) {
+  struct Case {
+    std::size_t fileLength;
+    std::size_t pastLength;
+  };
+  for (const Case c :
+       {Case{2, 0}, Case{128, 0}, Case{129, 1}, Case{144, 16}, Case{148, 20}, Case{256, 20}}) {
+    std::string bytes;
+    for (std::size_t i = 0; i < c.fileLength; ++i) bytes.push_back(static_cast<char>('a' + i % 26));
+    put("LONG.SYS", bytes);
+    Record record{};
+    std::string pastRecord = "left over";
+    ASSERT_EQ(files.readFirstRecord(path("LONG.SYS"), record, pastRecord), error::kNone);
+    EXPECT_EQ(std::string(record.data(), std::min<std::size_t>(c.fileLength, 128)),
+              bytes.substr(0, 128));
+    EXPECT_EQ(pastRecord, c.fileLength > 128 ? bytes.substr(128, c.pastLength) : "")
+        << c.fileLength << " bytes";
+  }
 }
 
 // Lines longer than one read of the reader's buffer, and the file's end.
@@ -229,8 +254,10 @@ TEST_F(LinuxFilesTest, RefusedAccessIsPermissionDenied) {
       [this] {
         std::unique_ptr<TextFile> file;
         Record record{};
+        std::string pastRecord;
         return files.openText(path("SECRET.CFG"), file) == error::kPermissionDenied &&
-               files.readFirstRecord(path("SECRET.CFG"), record) == error::kPermissionDenied &&
+               files.readFirstRecord(path("SECRET.CFG"), record, pastRecord) ==
+                   error::kPermissionDenied &&
                files.appendLine(path("LOCKED.ERR"), "x\r\n") == error::kPermissionDenied &&
                files.appendLine(path("READONLY/NEW.ERR"), "x\r\n") == error::kPermissionDenied;
       },

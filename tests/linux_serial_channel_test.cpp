@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -214,18 +216,38 @@ TEST_F(LinuxSerialChannelTest, WriteLargerThanTheLineBufferIsContinuedUntilWhole
   EXPECT_TRUE(arrived == text) << arrived.size() << " of " << text.size() << " bytes arrived";
 }
 
-TEST_F(LinuxSerialChannelTest, StuckLineTimesOutAsAnInputOutputError) {
-  ASSERT_EQ(channel.open(settingsAt("4000000"), 255), error::kNone);
-  const std::string text(std::size_t{256} * 1024, 'x');  // more than the pseudo-terminal holds
-  const SteadyClock::time_point start = SteadyClock::now();
-  EXPECT_EQ(channel.write(text), error::kDeviceIo);
-  const auto elapsed = SteadyClock::now() - start;
-  // 256 KiB at 4 Mbit/s needs 0.66 s; the budget adds about 2 s.
-  EXPECT_GE(elapsed, std::chrono::seconds(2));
-  EXPECT_LT(elapsed, std::chrono::seconds(6));
-  const std::string arrived = pty.readArrived();
-  EXPECT_GT(arrived.size(), 0U);
-  EXPECT_LT(arrived.size(), text.size());
+// A line that takes nothing fails the write about two seconds after it took
+// its last byte, whatever the text's length and the rate: 100,000 bytes at
+// 2400 bps need 417 s at the line's rate.
+TEST(LinuxSerialChannelStuckTest, StuckLineTimesOutAsAnInputOutputErrorAfterAboutTwoSeconds) {
+  struct Row {
+    const char* rate;
+    std::size_t bytes;
+  };
+  for (const Row& row : {Row{"4000000", 262'144}, Row{"2400", 100'000}}) {
+    SCOPED_TRACE(row.rate);
+    PseudoTerminal pty;
+    const ScopedVariable com1("VOSKELT_COM1", pty.slavePath());
+    LinuxSerialChannel channel;
+    ASSERT_EQ(channel.open(settingsAt(row.rate), 255), error::kNone);
+    const std::string text(row.bytes, 'x');  // more than the pseudo-terminal holds
+    std::promise<ErrorNumber> result;
+    std::future<ErrorNumber> written = result.get_future();
+    const SteadyClock::time_point start = SteadyClock::now();
+    std::thread writer([&] { result.set_value(channel.write(text)); });
+    // A write that waits on, the caller's hang-up ends.
+    const bool ended = written.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const auto elapsed = SteadyClock::now() - start;
+    const std::string arrived = ended ? pty.readArrived() : std::string();
+    if (!ended) pty.closeMaster();
+    writer.join();
+    ASSERT_TRUE(ended) << "the write was still waiting after 10 s";
+    EXPECT_EQ(written.get(), error::kDeviceIo);
+    EXPECT_GE(elapsed, std::chrono::seconds(2));
+    EXPECT_LT(elapsed, std::chrono::seconds(6));
+    EXPECT_GT(arrived.size(), 0U);
+    EXPECT_LT(arrived.size(), text.size());
+  }
 }
 
 TEST_F(LinuxSerialChannelTest, WriteAfterTheCallerHungUpIsAnInputOutputErrorAtOnce) {

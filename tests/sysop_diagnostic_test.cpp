@@ -146,6 +146,12 @@ const std::vector<Cause> kCauses = {
      {"voskelt: DO?OR.CFG: cannot open the door configuration: No such file or directory (error "
       "53 in line 10040)"},
      "DO\x1bOR.CFG/CHESS"},
+    {"FullPathOnTheCommandLine",
+     [](sim::SimulatedPlatform&) {},
+     {"voskelt: bbs: cannot open the door configuration: No such file or directory (the path "
+      "cannot hold a \"/\": the text after the first \"/\" is the door name, and the host starts "
+      "the door in its directory) (error 53 in line 10040)"},
+     "/bbs/doors/wait/DOOR.CFG/CHESS"},
     {"TypicalRun", [](sim::SimulatedPlatform&) {}, {}},
     {"LocalLogin",
      [](sim::SimulatedPlatform& s) { s.files.write("PCBOARD.SYS", localCallerRecord()); },

@@ -18,6 +18,11 @@ namespace {
 
 constexpr int kUsageStatus = 64;
 constexpr int kSessionFailedStatus = 71;
+constexpr const char* kCopyright =
+    "Copyright (c) 2026 the voskelt authors\n"
+    "License MIT: the LICENSE file, or copyright in share/doc/voskelt.\n"
+    "This is free software: you may use, change and pass it on. It comes with\n"
+    "no warranty.\n";
 
 void printUsage(std::ostream& out) {
   out << "Usage: voskelt-caller [--door PATH] [--com2] [--escaped] [--] COMMAND-TEXT...\n"
@@ -25,12 +30,14 @@ void printUsage(std::ostream& out) {
          "Runs the door in the current directory with COMMAND-TEXT as its arguments\n"
          "(for instance DOOR.CFG/CHESS), its COM1 line on a pseudo-terminal, and shows\n"
          "what the caller receives on that line and the line settings the door left.\n"
+         "The line starts with HUPCL and CRTSCTS on, as a host's port may, so the\n"
+         "settings show what the door changed.\n"
          "The door's own output (the local console) passes through unchanged.\n"
          "\n"
          "  --door PATH  the door program (default: voskelt next to voskelt-caller)\n"
          "  --com2       put the line on COM2 instead of COM1\n"
-         "  --escaped    show the received bytes escaped (\\e ESC, \\r, \\n, \\f, \\xHH)\n"
-         "               instead of raw\n"
+         "  --escaped    show the received bytes escaped instead of raw: \\e ESC, \\r CR,\n"
+         "               \\n LF, \\f form feed, \\\\ a backslash, \\xHH any other byte\n"
          "  --help       show this text\n"
          "  --version    show the version\n"
          "\n"
@@ -102,7 +109,7 @@ int main(int argc, char** argv) {
         printUsage(std::cout);
         return 0;
       case kVersion:
-        std::cout << "voskelt-caller " VOSKELT_VERSION "\n";
+        std::cout << "voskelt-caller " VOSKELT_VERSION "\n" << kCopyright;
         return 0;
       default:
         printUsage(std::cerr);

@@ -46,7 +46,8 @@ void Door::prepareRun() {
   normalizePortName();
   checkPortSetting();
   if (state_.localMode == 1) return;
-  checkHostConfig();
+  // Newer hosts write no PCBOARD.DAT for their doors.
+  if (state_.callerRecord.layout == RecordLayout::Pcboard1988) checkHostConfig();
   chooseLineRate();
   openCallerLine();
 }
@@ -73,8 +74,16 @@ void Door::normalizePortName() {
 
 void Door::checkPortSetting() {
   const LabelScope scope(state_, label::kCheckPortSetting);
-  state_.connectRate = state_.callerRecord.field(caller_field::kConnectRate);
-  if (isOneOf(state_.connectRate, kLocalLoginMarks)) {
+  const CallerRecord& record = state_.callerRecord;
+  bool localLogin = false;
+  if (record.layout == RecordLayout::Newer) {
+    // The line rate comes from other fields (chooseLineRate).
+    localLogin = record.newer.connectSpeed == "Local";
+  } else {
+    state_.connectRate = record.field(caller_field::kConnectRate);
+    localLogin = isOneOf(state_.connectRate, kLocalLoginMarks);
+  }
+  if (localLogin) {
     state_.localMode = 1;
     return;
   }

@@ -64,6 +64,7 @@ DoorProcess::DoorProcess(const Surroundings& surroundings) : input_(harness::ope
   }
   launch.closed = surroundings.closed;
   launch.limits = surroundings.limits;
+  launch.unprivileged = surroundings.unprivileged;
   launch.defaultSignals = true;
   launch.blockedSignals = surroundings.blockedSignals;
   started_ = SteadyClock::now();

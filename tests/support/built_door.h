@@ -44,6 +44,8 @@ struct Surroundings {
   std::vector<std::string> environmentChanges;
   // Entries put after the rest of the door's environment, in this order.
   std::vector<std::string> extraEnvironment;
+  // Run by root: the door runs as the user nobody.
+  bool unprivileged = false;
 };
 
 struct Ended {

@@ -118,7 +118,8 @@ int FakeTtyDriver::queuedOutput(int fd, int& bytes) {
     line->queued = static_cast<int>(std::max<std::int64_t>(0, queuedThen - sent));
   }
   bytes = line->queued;
-  line->queued = std::max(0, line->queued - line->sentPerQuery);
+  const int floor = std::min(line->queued, line->queueStopsAt);
+  line->queued = std::max({0, floor, line->queued - line->sentPerQuery});
   return 0;
 }
 

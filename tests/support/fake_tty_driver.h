@@ -27,10 +27,12 @@ class FakeTtyDriver : public TtyDriver {
     int lineStatusError = 0;
     // After a hang-up every call but close answers EIO.
     bool hungUp = false;
-    // TIOCOUTQ's answer; each query finds this many fewer bytes queued, and
-    // so many fewer each second from the first query on.
+    // TIOCOUTQ's answer; each query finds this many fewer bytes queued,
+    // down to queueStopsAt, and so many fewer each second from the first
+    // query on.
     int queued = 0;
     int sentPerQuery = 0;
+    int queueStopsAt = 0;
     int sentPerSecond = 0;
     // TIOCSERGETLSR finds the transmitter busy this many times first.
     int busyTransmitterQueries = 0;

@@ -206,16 +206,26 @@ ErrorNumber SimulatedFiles::openText(const std::string& path, std::unique_ptr<Te
   return error::kNone;
 }
 
-ErrorNumber SimulatedFiles::readFirstRecord(const std::string& path, Record& record) {
+ErrorNumber SimulatedFiles::readFirstRecord(const std::string& path, Record& record,
+                                            std::string& pastRecord) {
+  pastRecord.clear();
   const SimulatedFile* entry = nullptr;
   if (const ErrorNumber failed = openForReading(path, entry)) return failed;
   // A short file reads as if the missing bytes were blanks; its end is read
   // too, so a failure at that offset counts.
   record.fill(' ');
+  const std::string& bytes = entry->bytes;
   const std::size_t failsAt = entry->readFailsAt;
-  entry->bytes.copy(record.data(), std::min({entry->bytes.size(), record.size(), failsAt}));
-  const bool fails = failsAt < record.size() && failsAt <= entry->bytes.size();
-  return fails ? failed(entry->readError, entry->readErrorReason) : error::kNone;
+  bytes.copy(record.data(), std::min({bytes.size(), record.size(), failsAt}));
+  // A file that ends with its record is read up to its end once more.
+  const std::size_t readTo = bytes.size() < record.size() ? record.size() : kLongRecordLength;
+  if (failsAt < readTo && failsAt <= bytes.size()) {
+    return failed(entry->readError, entry->readErrorReason);
+  }
+  if (bytes.size() > record.size()) {
+    pastRecord = bytes.substr(record.size(), kLongRecordLength - record.size());
+  }
+  return error::kNone;
 }
 
 ErrorNumber SimulatedFiles::appendLine(const std::string& path, std::string_view line) {

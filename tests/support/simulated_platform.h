@@ -155,7 +155,8 @@ class SimulatedFiles : public FileSystem {
   [[nodiscard]] int openTextFiles() const { return openTextFiles_; }
 
   ErrorNumber openText(const std::string& path, std::unique_ptr<TextFile>& file) override;
-  ErrorNumber readFirstRecord(const std::string& path, Record& record) override;
+  ErrorNumber readFirstRecord(const std::string& path, Record& record,
+                              std::string& pastRecord) override;
   ErrorNumber appendLine(const std::string& path, std::string_view line) override;
   std::string failureReason() const override { return failureReason_; }
 

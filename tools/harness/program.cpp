@@ -1,6 +1,7 @@
 #include "harness/program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,7 +33,8 @@ std::vector<char*> pointersTo(const std::vector<std::string>& texts) {
 }
 
 // What a child that could not start the program reports: errno and the
-// step that failed ('c' chdir, else the start itself).
+// step that failed ('c' chdir, 'u' the change of user, else the start
+// itself).
 struct StartReport {
   int code;
   char step;
@@ -79,6 +81,12 @@ struct ChildPlan {
   }
   if (!launch.blockedSignals.empty() && ::sigprocmask(SIG_BLOCK, &plan.blocked, nullptr) != 0) {
     fail(plan, 's');
+  }
+  if (launch.unprivileged && ::geteuid() == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+      fail(plan, 'u');
+    }
   }
   if (!launch.workingDirectory.empty() && ::chdir(launch.workingDirectory.c_str()) != 0) {
     fail(plan, 'c');

@@ -60,6 +60,9 @@ struct Launch {
   // Signals the program starts with blocked, as a host's mask would leave
   // them; the rest of the mask as above.
   std::vector<int> blockedSignals;
+  // Started by root: runs as the user nobody (65534), so that file
+  // permissions count as they do for a node's own user.
+  bool unprivileged = false;
 };
 
 // How a program ended.

@@ -157,14 +157,25 @@ ErrorNumber LinuxFileSystem::openText(const std::string& path, std::unique_ptr<T
   return error::kNone;
 }
 
-ErrorNumber LinuxFileSystem::readFirstRecord(const std::string& path, Record& record) {
+ErrorNumber LinuxFileSystem::readFirstRecord(const std::string& path, Record& record,
+                                             std::string& pastRecord) {
+  pastRecord.clear();
   int fd = -1;
   if (const ErrorNumber failed = openDataFile(path, fd, failureReason_)) return failed;
   const Descriptor descriptor(fd);
   // A short file reads as if the missing bytes were blanks.
   record.fill(' ');
   std::size_t got = 0;
-  return readFully(descriptor.get(), record.data(), record.size(), got, failureReason_);
+  if (const ErrorNumber failed =
+          readFully(descriptor.get(), record.data(), record.size(), got, failureReason_)) {
+    return failed;
+  }
+  if (got < record.size()) return error::kNone;
+  pastRecord.resize(kLongRecordLength - kRecordLength);
+  const ErrorNumber failed =
+      readFully(descriptor.get(), pastRecord.data(), pastRecord.size(), got, failureReason_);
+  pastRecord.resize(failed == error::kNone ? got : 0);
+  return failed;
 }
 
 void cutBackAppend(int fd, std::size_t written) {

@@ -11,7 +11,8 @@ class LinuxFileSystem : public FileSystem {
  public:
   [[nodiscard]] ErrorNumber openText(const std::string& path,
                                      std::unique_ptr<TextFile>& file) override;
-  [[nodiscard]] ErrorNumber readFirstRecord(const std::string& path, Record& record) override;
+  [[nodiscard]] ErrorNumber readFirstRecord(const std::string& path, Record& record,
+                                            std::string& pastRecord) override;
   [[nodiscard]] ErrorNumber appendLine(const std::string& path, std::string_view line) override;
   [[nodiscard]] std::string failureReason() const override { return failureReason_; }
 

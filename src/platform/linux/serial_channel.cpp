@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -23,9 +24,14 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// A stuck line gets this long on top of the time its bytes need at the rate.
-constexpr milliseconds kTransferMargin{2000};
+// A line that has taken no byte for this long is stuck; one that keeps
+// taking bytes, however slowly, is never cut off.
+constexpr milliseconds kStallLimit{2000};
 constexpr milliseconds kDrainPollInterval{10};
+// A tty reports room to write only once fewer than 256 bytes are queued:
+// at 300 bps a full queue takes minutes to get there. While a write waits,
+// the queue is read this often to see bytes go out.
+constexpr milliseconds kQueueCheckInterval{100};
 
 std::string_view trimBlanks(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
@@ -57,15 +63,49 @@ ErrorNumber settingsFailure(int errorCode) {
   return errorCode == EINVAL ? error::kIllegalFunctionCall : error::kDeviceUnavailable;
 }
 
-// Waits for room to write; false on a hang-up, an error or the deadline.
-bool waitUntilWritable(int fd, SteadyClock::time_point deadline) {
+// The bytes written and not yet sent; nothing where the driver cannot tell.
+std::optional<int> queuedBytes(TtyDriver& driver, int fd) {
+  int queued = 0;
+  if (driver.queuedOutput(fd, queued) != 0) return std::nullopt;
+  return queued;
+}
+
+// The deadline of a line that has stopped taking bytes, moved on each time
+// its output queue is found shorter than before.
+class StallWatch {
+ public:
+  explicit StallWatch(std::optional<int> queued)
+      : queued_(queued), deadline_(SteadyClock::now() + kStallLimit) {}
+
+  // False once the line has taken nothing for the stall limit.
+  bool moving(std::optional<int> queued) {
+    const SteadyClock::time_point now = SteadyClock::now();
+    if (queued && queued_ && *queued < *queued_) deadline_ = now + kStallLimit;
+    if (queued) queued_ = queued;
+    return now < deadline_;
+  }
+
+  [[nodiscard]] milliseconds left() const {
+    return std::chrono::ceil<milliseconds>(deadline_ - SteadyClock::now());
+  }
+
+ private:
+  std::optional<int> queued_;
+  SteadyClock::time_point deadline_;
+};
+
+// Waits for room to write; false on a hang-up, an error or a stall.
+bool waitUntilWritable(TtyDriver& driver, int fd, StallWatch& stall) {
   for (;;) {
-    const auto left = std::chrono::ceil<milliseconds>(deadline - SteadyClock::now());
-    if (left.count() <= 0) return false;
+    const milliseconds wait = std::clamp(stall.left(), milliseconds(0), kQueueCheckInterval);
     pollfd entry{fd, POLLOUT, 0};
-    const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+    const int ready = ::poll(&entry, 1, static_cast<int>(wait.count()));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
+    if (ready < 0) return false;
+    if (ready == 0) {
+      if (!stall.moving(queuedBytes(driver, fd))) return false;
+      continue;
+    }
     if ((entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
     if ((entry.revents & POLLOUT) != 0) return true;
   }
@@ -118,7 +158,6 @@ ErrorNumber LinuxSerialChannel::open(std::string_view settings, int /*bufferLeng
     return failed(openFailure(failure), std::strerror(failure));
   }
   fd_ = fd;
-  bitsPerSecond_ = *rate;
   const ErrorNumber configured = configure(*rate);
   if (configured != error::kNone) {
     driver_.close(fd_);
@@ -137,22 +176,23 @@ ErrorNumber LinuxSerialChannel::configure(std::uint32_t bitsPerSecond) {
 
 ErrorNumber LinuxSerialChannel::write(std::string_view text) {
   if (fd_ < 0) return failed(error::kDeviceIo, "the line is not open");
-  const std::size_t length = text.size();
   // The clock is read only once the line stalls; a send that goes out at
-  // once (the usual case) costs one write call and nothing more.
-  std::optional<SteadyClock::time_point> deadline;
+  // once (the usual case) costs one write call and nothing more. Every byte
+  // the line takes starts the stall limit again.
+  std::optional<StallWatch> stall;
   while (!text.empty()) {
     const ssize_t written = ::write(fd_, text.data(), text.size());
     if (written > 0) {
       text.remove_prefix(static_cast<std::size_t>(written));
+      stall.reset();
       continue;
     }
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
       return failed(error::kDeviceIo, std::strerror(errno));
     }
-    if (!deadline) deadline = SteadyClock::now() + transferBudget(length);
-    if (!waitUntilWritable(fd_, *deadline)) {
+    if (!stall) stall.emplace(queuedBytes(driver_, fd_));
+    if (!waitUntilWritable(driver_, fd_, *stall)) {
       return failed(error::kDeviceIo, "the line took no bytes in time, or hung up");
     }
   }
@@ -174,12 +214,12 @@ ErrorNumber LinuxSerialChannel::close() {
   return error::kNone;
 }
 
-// tcdrain can wait forever on a stuck line; this gives up at a deadline.
-// The deadline is set when output is first found pending, from what is
-// queued then; a line that has sent everything (a pseudo-terminal always
-// has) is closed without a clock read or a sleep.
+// tcdrain can wait forever on a stuck line; this gives up once the queue
+// has not gone down for the stall limit. The clock is first read when
+// output is found pending; a line that has sent everything (a
+// pseudo-terminal always has) is closed without a clock read or a sleep.
 ErrorNumber LinuxSerialChannel::drain() const {
-  std::optional<SteadyClock::time_point> deadline;
+  std::optional<StallWatch> stall;
   for (;;) {
     int queued = 0;
     switch (outputState(driver_, fd_, queued)) {
@@ -191,10 +231,9 @@ ErrorNumber LinuxSerialChannel::drain() const {
       case Output::Pending:
         break;
     }
-    if (!deadline) {
-      deadline =
-          SteadyClock::now() + transferBudget(static_cast<std::size_t>(queued > 0 ? queued : 0));
-    } else if (SteadyClock::now() >= *deadline) {
+    if (!stall) {
+      stall.emplace(queued);
+    } else if (!stall->moving(queued)) {
       return error::kDeviceIo;
     }
     std::this_thread::sleep_for(kDrainPollInterval);
@@ -208,12 +247,6 @@ bool LinuxSerialChannel::isOpenOn(int fd) const {
   struct stat other {};
   return fd_ >= 0 && ::fstat(fd_, &line) == 0 && ::fstat(fd, &other) == 0 &&
          S_ISCHR(line.st_mode) && S_ISCHR(other.st_mode) && line.st_rdev == other.st_rdev;
-}
-
-std::chrono::milliseconds LinuxSerialChannel::transferBudget(std::size_t bytes) const {
-  // About ten bits a byte on the line: start, eight data bits, stop.
-  const std::uint64_t lineMs = static_cast<std::uint64_t>(bytes) * 10U * 1000U / bitsPerSecond_;
-  return milliseconds(static_cast<milliseconds::rep>(lineMs)) + kTransferMargin;
 }
 
 }  // namespace voskelt

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -34,12 +32,9 @@ class LinuxSerialChannel : public SerialChannel {
   [[nodiscard]] ErrorNumber configure(std::uint32_t bitsPerSecond);
   [[nodiscard]] ErrorNumber failed(ErrorNumber number, std::string reason);
   [[nodiscard]] ErrorNumber drain() const;
-  // How long sending this many bytes may take before the line counts as stuck.
-  [[nodiscard]] std::chrono::milliseconds transferBudget(std::size_t bytes) const;
 
   TtyDriver& driver_;
   int fd_ = -1;
-  std::uint32_t bitsPerSecond_ = 0;
   std::string device_;
   std::string failureReason_;
 };
