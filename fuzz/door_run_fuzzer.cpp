@@ -340,9 +340,10 @@ RunResult runOnce(const Sections& sections) {
   voskelt::sim::SimulatedEnvironment environment;
   environment.entries = environmentEntries(sections[kEnvironment]);
   voskelt::sim::FixedClock clock;
+  voskelt::sim::SimulatedDiagnostics diagnostics;
 
   RunResult run;
-  voskelt::Door door({serial, modem, console, environment, clock, files});
+  voskelt::Door door({serial, modem, console, environment, clock, files, diagnostics});
   run.status = door.run(sections[kCommand]);
   run.serial = serial.events;
   run.console = console.texts;

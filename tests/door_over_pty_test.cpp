@@ -32,6 +32,12 @@ using caller::SessionResult;
 
 const std::string kYellow = ansi("[1;33;40m");
 const std::string kMagenta = ansi("[1;35;40m");
+// What --version shows after its first line.
+const std::string kCopyrightLines =
+    "Copyright (c) 2026 the voskelt authors\n"
+    "License MIT: the LICENSE file, or copyright in share/doc/voskelt.\n"
+    "This is free software: you may use, change and pass it on. It comes with\n"
+    "no warranty.\n";
 
 std::string todayText() {
   const std::time_t now = std::time(nullptr);
@@ -51,13 +57,17 @@ void expectOpenedLine(const SessionResult& result, std::uint32_t rate) {
   EXPECT_EQ(settings.stopBits, 1);
   EXPECT_TRUE(settings.clocal);
   EXPECT_FALSE(settings.hupcl);
+  EXPECT_FALSE(settings.crtscts);
 }
 
-// A pseudo-terminal's own settings: the door never set the line up.
+// The settings the session gave the line, HUPCL and CRTSCTS on as a host's
+// port may have them: the door never set the line up.
 void expectUntouchedLine(const SessionResult& result) {
   ASSERT_TRUE(result.settings.has_value());
   EXPECT_EQ(result.settings->rate, 38400u);
   EXPECT_FALSE(result.settings->clocal);
+  EXPECT_TRUE(result.settings->hupcl);
+  EXPECT_TRUE(result.settings->crtscts);
 }
 
 class DoorOverPtyTest : public ::testing::Test {
@@ -117,6 +127,14 @@ class DoorOverPtyTest : public ::testing::Test {
     return result;
   }
 
+  // A run whose failure the door explains in one line on standard error.
+  SessionResult runFailingDoor(std::vector<std::string> arguments, const std::string& diagnostic,
+                               int comPort = 1) const {
+    SessionResult result = run(VOSKELT_DOOR_PATH, std::move(arguments), comPort);
+    EXPECT_EQ(result.errors, diagnostic + "\n");
+    return result;
+  }
+
   fs::path directory_;
 };
 
@@ -125,7 +143,6 @@ TEST_F(DoorOverPtyTest, TypicalRemoteRunGreetsTheCallerInColour) {
 
   const std::string expected = greetingBytes("JOHN", "CHESS");
   EXPECT_EQ(harness::escapeBytes(result.lineBytes), harness::escapeBytes(expected));
-  EXPECT_EQ(result.lineBytes.size(), 177u);
   EXPECT_EQ(result.console, greetingConsole("JOHN", "CHESS"));
   expectOpenedLine(result, 14400);
   EXPECT_EQ(result.exitStatus, exit_status::kNormal);
@@ -229,7 +246,10 @@ TEST_P(RefusedPortTest, NamesThePortAndEndsWithoutLog) {
   const std::string port = GetParam();
   writeFile("DOOR.CFG", port + "\r\nPCBOARD.SYS\r\nCHESS\r\n");
 
-  const SessionResult result = runDoor();
+  const SessionResult result = runFailingDoor(
+      {"DOOR.CFG/CHESS"}, "voskelt: DOOR.CFG: the port name \"" + port +
+                              "\" does not begin with COM1, com1, COM2 or com2; the run ends "
+                              "without a log line (exit status 2)");
 
   EXPECT_EQ(result.console, "Invalid Communications port [" + port + "] specified\n");
   EXPECT_EQ(result.lineBytes, "");
@@ -243,7 +263,10 @@ INSTANTIATE_TEST_SUITE_P(Names, RefusedPortTest, ::testing::Values("COM3", "LPT1
 TEST_F(DoorOverPtyTest, MissingConfigurationIsReportedAndLogged) {
   const std::string dateBefore = todayText();
 
-  const SessionResult result = runDoor({"MISSING.CFG/CHESS"});
+  const SessionResult result =
+      runFailingDoor({"MISSING.CFG/CHESS"},
+                     "voskelt: MISSING.CFG: cannot open the door configuration: No such file or "
+                     "directory (error 53 in line 10040)");
 
   EXPECT_EQ(result.console,
             "File not found\n"
@@ -260,7 +283,10 @@ TEST_F(DoorOverPtyTest, OutOfSyncHostConfigurationIsReportedAndEachRunLogged) {
   const std::string dateBefore = todayText();
 
   for (int run = 1; run <= 2; ++run) {
-    const SessionResult result = runDoor();
+    const SessionResult result = runFailingDoor(
+        {"DOOR.CFG/CHESS"},
+        "voskelt: PCBOARD.DAT: line 44 begins \"com1\", not COM1, COM2 or NONE: the file is not "
+        "laid out as the door expects (error 255 in line 10040)");
 
     EXPECT_EQ(result.console,
               "Out of Sync in PCBOARD.DAT\n"
@@ -280,7 +306,12 @@ TEST_F(DoorOverPtyTest, DeviceThatCannotBeOpenedIsReportedAndLogged) {
   // The line is on COM2, so COM1, which DOOR.CFG names, maps to a missing path.
   const std::string dateBefore = todayText();
 
-  const SessionResult result = runDoor({"DOOR.CFG/CHESS"}, 2);
+  const SessionResult result =
+      runFailingDoor({"DOOR.CFG/CHESS"},
+                     "voskelt: " + harness::missingComPath(1) +
+                         " (COM1): cannot open the caller's line: No such file or directory "
+                         "(error 68 in line 10040)",
+                     2);
 
   // Nothing had set a message yet, so the first notice is an empty line.
   EXPECT_EQ(result.console,
@@ -291,6 +322,24 @@ TEST_F(DoorOverPtyTest, DeviceThatCannotBeOpenedIsReportedAndLogged) {
   expectUntouchedLine(result);
   EXPECT_EQ(result.exitStatus, exit_status::kErrorLogged);
   expectLogLines(readFile("VOSKELT.ERR"), 68, 10040, 1, "", {dateBefore, todayText()});
+}
+
+// A bare "voskelt": the notices and the log line as for any bad file name,
+// and on standard error how the door is started.
+TEST_F(DoorOverPtyTest, EmptyCommandLineSaysHowTheDoorIsStarted) {
+  const SessionResult result = runFailingDoor(
+      {},
+      "voskelt: the command line names no door configuration: the host starts the door in "
+      "its directory as \"voskelt CONFIG/DOOR-NAME\"; voskelt --help tells more (error 64 in "
+      "line 10040)");
+
+  EXPECT_EQ(result.console,
+            "Bad file name specified\n"
+            "Please notify SYSOP: Pgm failure in \n"
+            "Error  64 in line  10040\n");
+  EXPECT_EQ(result.lineBytes, "");
+  EXPECT_EQ(result.exitStatus, exit_status::kErrorLogged);
+  expectLogLines(readFile("VOSKELT.ERR"), 64, 10040, 1, "", {todayText()});
 }
 
 TEST_F(DoorOverPtyTest, ArgumentsJoinIntoOneCommandText) {
@@ -319,7 +368,7 @@ TEST_F(DoorOverPtyTest, HelpAndVersionAnswerOnStandardOutputAlone) {
 
   const std::string usageStart = "Usage: voskelt CONFIG/DOOR-NAME\n";
   EXPECT_EQ(help.console.substr(0, usageStart.size()), usageStart);
-  EXPECT_EQ(version.console, "voskelt " VOSKELT_PROJECT_VERSION "\n");
+  EXPECT_EQ(version.console, "voskelt " VOSKELT_PROJECT_VERSION "\n" + kCopyrightLines);
   for (const SessionResult* result : {&help, &version}) {
     EXPECT_EQ(result->exitStatus, exit_status::kNormal);
     EXPECT_EQ(result->lineBytes, "");
@@ -336,20 +385,27 @@ TEST_F(DoorOverPtyTest, OtherCommandLinesWithTheOptionWordsAreDoorRuns) {
       "File not found\n"
       "Please notify SYSOP: Pgm failure in \n"
       "Error  53 in line  10040\n";
+  const auto notFoundLine = [](const std::string& config) {
+    return "voskelt: " + config +
+           ": cannot open the door configuration: No such file or directory (error 53 in line "
+           "10040)";
+  };
   struct Case {
     std::vector<std::string> arguments;
     std::string console;
+    std::string diagnostic;
   };
   const std::vector<Case> cases = {
-      {{" --help"}, greetingConsole("JOHN", "")},
-      {{"--help "}, greetingConsole("JOHN", "")},
-      {{"--version", ""}, greetingConsole("JOHN", "")},
-      {{"--help/CHESS"}, greetingConsole("JOHN", "CHESS")},
-      {{"--help", "x"}, notFound},
-      {{"--HELP"}, notFound},
+      {{" --help"}, greetingConsole("JOHN", ""), ""},
+      {{"--help "}, greetingConsole("JOHN", ""), ""},
+      {{"--version", ""}, greetingConsole("JOHN", ""), ""},
+      {{"--help/CHESS"}, greetingConsole("JOHN", "CHESS"), ""},
+      {{"--help", "x"}, notFound, notFoundLine("--help x")},
+      {{"--HELP"}, notFound, notFoundLine("--HELP")},
   };
   for (const Case& c : cases) {
-    const SessionResult result = runDoor(c.arguments);
+    const SessionResult result =
+        c.diagnostic.empty() ? runDoor(c.arguments) : runFailingDoor(c.arguments, c.diagnostic);
     EXPECT_EQ(result.console, c.console) << "[" << c.arguments.front() << "]";
     EXPECT_EQ(result.exitStatus,
               c.console == notFound ? exit_status::kErrorLogged : exit_status::kNormal);
@@ -484,7 +540,7 @@ TEST_F(CallerProgramTest, VersionIsTheProjects) {
   const SessionResult result = runCaller({"--version"});
 
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.console, "voskelt-caller " VOSKELT_PROJECT_VERSION "\n");
+  EXPECT_EQ(result.console, "voskelt-caller " VOSKELT_PROJECT_VERSION "\n" + kCopyrightLines);
   EXPECT_EQ(result.errors, "");
 }
 

@@ -45,6 +45,7 @@ struct RunOptions {
   Blocked blocked = Blocked::None;
   std::function<void(pid_t)> whileBlocked;
   std::chrono::seconds timeLimit{20};
+  bool unprivileged = false;
 };
 
 struct ProgramRun {
@@ -108,6 +109,7 @@ ProgramRun runProgram(const std::vector<std::string>& args, const RunOptions& op
   surroundings.arguments = args;
   surroundings.com1 = options.com1;
   surroundings.pipe = options.pipe;
+  surroundings.unprivileged = options.unprivileged;
   DoorProcess door(surroundings);
 
   const SteadyClock::time_point deadline = SteadyClock::now() + options.timeLimit;
@@ -312,6 +314,7 @@ struct UnwritableLogCase {
   std::function<void()> arrange;
   int error;
   const char* firstNotice;  // the log failure's first notice
+  bool unprivileged = false;
 };
 
 void PrintTo(const UnwritableLogCase& c, std::ostream* os) { *os << c.name; }
@@ -324,7 +327,9 @@ TEST_P(UnwritableLogTest, NoticesStillShowAndTheRunEndsOnce) {
   fs::remove("DOOR.CFG");
   c.arrange();
   if (IsSkipped() || HasFatalFailure()) return;
-  const ProgramRun run = runProgram({"DOOR.CFG/CHESS"});
+  RunOptions options;
+  options.unprivileged = c.unprivileged;
+  const ProgramRun run = runProgram({"DOOR.CFG/CHESS"}, options);
   fs::permissions(".", fs::perms::owner_all);
   ASSERT_TRUE(run.exited) << ::testing::PrintToString(run);
   EXPECT_EQ(run.exitStatus, exit_status::kErrorLogged);
@@ -350,11 +355,15 @@ INSTANTIATE_TEST_SUITE_P(
                           "Error  53 in line  10040"},
         UnwritableLogCase{"DirectoryIsReadOnly",
                           [] {
-                            // Root writes into a read-only directory all the same.
-                            if (::geteuid() == 0) GTEST_SKIP() << "running as root";
+                            // Root writes into a read-only directory all the
+                            // same, so root's door runs as nobody, in a
+                            // directory of nobody's.
+                            if (::geteuid() == 0) {
+                              ASSERT_EQ(::chown(".", 65534, 65534), 0);
+                            }
                             fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec);
                           },
-                          70, "Permission denied"}),
+                          70, "Permission denied", true}),
     [](const ::testing::TestParamInfo<UnwritableLogCase>& info) { return info.param.name; });
 
 // Signals ------------------------------------------------------------------------
@@ -438,7 +447,8 @@ class StuckLine {
 TEST_F(FaultsTest, TenthFailedWriteOnAStuckLineEndsTheRunWithCommPortError) {
   StuckLine line;
   ASSERT_TRUE(line.filled());
-  // Each write waits the channel's time budget, about two seconds, then fails.
+  // Each write waits until the line has taken nothing for about two seconds,
+  // then fails.
   RunOptions options;
   options.com1 = line.pty.slavePath();
   options.timeLimit = std::chrono::seconds(120);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -167,6 +168,27 @@ TEST_F(HostileHostTest, ClosedStandardDescriptorsAreOpenOnNullBeforeTheLineIs) {
   }
 }
 
+// --help and --version on an output that takes nothing ---------------------------
+
+TEST_F(HostileHostTest, HelpOrVersionThatCannotBeWrittenFails) {
+  const harness::Fd full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+  ASSERT_GE(full.get(), 0);
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    Surroundings onFullDevice;
+    onFullDevice.arguments = {option};
+    onFullDevice.output = full.get();
+    Surroundings onClosedPipe;
+    onClosedPipe.arguments = {option};
+    onClosedPipe.pipe = Surroundings::Pipe::Closed;
+    for (const Surroundings& surroundings : {onFullDevice, onClosedPipe}) {
+      const Ended ended = runBuiltDoor(surroundings);
+      EXPECT_TRUE(ended.ending.exited && !ended.ending.timedOut && ended.ending.exitStatus != 0)
+          << ::testing::PrintToString(ended);
+    }
+  }
+}
+
 // The console is the caller's line -----------------------------------------------
 
 TEST_F(HostileHostTest, StandardOutputOnTheCallersLineGetsOneCopyOfTheGreeting) {
@@ -189,6 +211,59 @@ TEST_F(HostileHostTest, NoticesBeforeTheLineIsOpenStillReachStandardOutputOnThat
   EXPECT_EQ(line.readArrived(), kOutOfSync);
 }
 
+// Standard error is the caller's line ---------------------------------------------
+
+// A host may hand the door the caller's line on its standard error too: the
+// sysop's line must not go out there, whether the line is open yet or not,
+// and whether the door knows the configured port yet (a missing
+// PCBOARD.DAT) or not (a missing DOOR.CFG). On any other standard error it
+// shows.
+TEST_F(HostileHostTest, TheSysopsLineNeverGoesOutOnTheCallersLine) {
+  struct Case {
+    const char* missing;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"PCBOARD.DAT",
+       "voskelt: PCBOARD.DAT: cannot open the host configuration: No such file or directory "
+       "(error 53 in line 10040)\n"},
+      {"DOOR.CFG",
+       "voskelt: DOOR.CFG: cannot open the door configuration: No such file or directory (error "
+       "53 in line 10040)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing);
+    const std::string kept = readFile(c.missing);
+    fs::remove(c.missing);
+    for (const bool errorsOnTheLine : {true, false}) {
+      PseudoTerminal line;
+      Surroundings surroundings = onLine(line);
+      if (errorsOnTheLine) surroundings.errors = line.holdSlave(PseudoTerminal::SlaveMode::Raw);
+      const Ended ended = runBuiltDoor(surroundings);
+      EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
+      EXPECT_EQ(ended.output, kFileNotFound);
+      EXPECT_EQ(line.readArrived(), "");
+      EXPECT_EQ(ended.errors, errorsOnTheLine ? "" : c.line);
+    }
+    writeFile(c.missing, kept);
+  }
+}
+
+// With VOSKELT_COM1=- the caller's line is standard output: standard error
+// on the same terminal gets no line, the notices still show there.
+TEST_F(HostileHostTest, TheSysopsLineStaysOffTheLineOnStandardOutput) {
+  PseudoTerminal line;
+  Surroundings surroundings = onLine(line);
+  surroundings.com1 = "-";
+  surroundings.output = line.holdSlave(PseudoTerminal::SlaveMode::Raw);
+  const harness::Fd sameTerminal(::fcntl(surroundings.output, F_DUPFD_CLOEXEC, 3));
+  surroundings.errors = sameTerminal.get();
+  fs::remove("PCBOARD.DAT");
+  const Ended ended = runBuiltDoor(surroundings);
+  EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
+  EXPECT_EQ(line.readArrived(), kFileNotFound);
+}
+
 // A console that takes nothing ---------------------------------------------------
 
 struct StuckConsoleCase {
@@ -197,6 +272,7 @@ struct StuckConsoleCase {
   bool localLogin;
   bool missingConfig;
   int status;
+  bool alarmBlocked = false;  // the door inherits SIGALRM blocked
 };
 
 void PrintTo(const StuckConsoleCase& c, std::ostream* os) { *os << c.name; }
@@ -205,7 +281,8 @@ class StuckConsoleTest : public HostileHostTest,
                          public ::testing::WithParamInterface<StuckConsoleCase> {};
 
 // The console is given about two seconds without taking a byte; the run then
-// goes on without it and ends as it would have.
+// goes on without it and ends as it would have. Once given up, it costs the
+// later lines nothing: a failed run's three notices end in about 2 s, not 6.
 TEST_P(StuckConsoleTest, RunEndsSoonWithItsOwnStatus) {
   const StuckConsoleCase& c = GetParam();
   PseudoTerminal line;
@@ -225,9 +302,10 @@ TEST_P(StuckConsoleTest, RunEndsSoonWithItsOwnStatus) {
     fillUp(surroundings.output);
     ASSERT_EQ(::fcntl(surroundings.output, F_SETFL, 0), 0);
   }
+  if (c.alarmBlocked) surroundings.blockedSignals = {SIGALRM};
   const Ended ended = runBuiltDoor(surroundings, 15s);
   EXPECT_TRUE(exitedWith(ended, c.status)) << ::testing::PrintToString(ended);
-  EXPECT_LT(ended.took, 8s);
+  EXPECT_LT(ended.took, 3500ms);
   EXPECT_EQ(line.readArrived(),
             c.localLogin || c.missingConfig ? std::string() : greetingBytes("JOHN", "CHESS"));
   if (c.missingConfig) {
@@ -242,8 +320,77 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StuckConsoleCase{"StoppedTerminalRemoteRun", true, false, false, exit_status::kNormal},
         StuckConsoleCase{"FullPipeLocalLogin", false, true, false, exit_status::kNormal},
-        StuckConsoleCase{"FullPipeFailedRun", false, false, true, exit_status::kErrorLogged}),
+        StuckConsoleCase{"FullPipeFailedRun", false, false, true, exit_status::kErrorLogged},
+        StuckConsoleCase{"AlarmSignalBlockedByTheHost", false, true, false, exit_status::kNormal,
+                         true}),
     [](const ::testing::TestParamInfo<StuckConsoleCase>& info) { return info.param.name; });
+
+// A slow line -------------------------------------------------------------------------
+
+// A line that takes the door's bytes more slowly than its rate, one at a
+// time, 4000 a second, while the door sends a door name of 36,000 bytes at
+// 4,000,000 bps: the line is never cut off, however long the text takes.
+TEST_F(HostileHostTest, SlowLineThatKeepsTakingBytesGetsTheWholeGreeting) {
+  std::map<int, std::string> caller = remoteAnsiCaller();
+  caller[22] = "-1";
+  writeFile("PCBOARD.SYS", callerRecordBytes(caller));
+  writeFile("PCBOARD.DAT", hostConfigText("COM1", "4000000"));
+  const std::string doorName(36'000, 'D');
+  PseudoTerminal line;
+  // Held, so that the master reads on until the test is done with it.
+  line.holdSlave(PseudoTerminal::SlaveMode::AsMade);
+  Surroundings surroundings = onLine(line);
+  surroundings.arguments = {"DOOR.CFG/" + doorName};
+  surroundings.environmentChanges = {"PCB=/DTE"};
+  std::atomic<bool> ended = false;
+  std::string arrived;
+  DoorProcess door(surroundings);
+  std::thread reader([&] { arrived = line.readSlowly(4000, ended); });
+  const Ended run = door.wait(30s);
+  ended = true;
+  reader.join();
+  // The console's copy of the door name would bury the message.
+  EXPECT_TRUE(exitedWith(run, exit_status::kNormal))
+      << "status " << run.ending.status() << " after "
+      << std::chrono::duration<double>(run.took).count() << " s";
+  EXPECT_TRUE(arrived == greetingBytes("JOHN", doorName))
+      << arrived.size() << " bytes arrived, " << greetingBytes("JOHN", doorName).size() << " sent";
+  // The line held the door for longer than a stuck line is given.
+  EXPECT_GT(run.took, 3s);
+}
+
+struct SlowConsoleCase {
+  const char* name;
+  Surroundings::Pipe pipe;
+  std::chrono::milliseconds readAfter;
+};
+
+void PrintTo(const SlowConsoleCase& c, std::ostream* os) { *os << c.name; }
+
+class SlowConsoleTest : public HostileHostTest,
+                        public ::testing::WithParamInterface<SlowConsoleCase> {};
+
+// A console that is full for a while, but takes bytes again before about two
+// seconds have passed, shows the whole greeting.
+TEST_P(SlowConsoleTest, GetsTheWholeTextOnceItTakesBytesAgain) {
+  const SlowConsoleCase& c = GetParam();
+  makeLocalLogin();
+  Surroundings surroundings;
+  surroundings.pipe = c.pipe;
+  DoorProcess door(surroundings);
+  // The pipe is read from the wait on.
+  std::this_thread::sleep_for(c.readAfter);
+  const Ended ended = door.wait();
+  EXPECT_TRUE(exitedWith(ended, exit_status::kNormal)) << ::testing::PrintToString(ended);
+  EXPECT_EQ(ended.output, greetingConsole("JOHN", "CHESS"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Consoles, SlowConsoleTest,
+    ::testing::Values(SlowConsoleCase{"BlockingPipeReadAfterASecond", Surroundings::Pipe::Full, 1s},
+                      SlowConsoleCase{"NonBlockingPipeReadAfterHalfASecond",
+                                      Surroundings::Pipe::FullNonBlocking, 500ms}),
+    [](const ::testing::TestParamInfo<SlowConsoleCase>& info) { return info.param.name; });
 
 // A caller's name that would work an 8-bit terminal ---------------------------------
 
@@ -421,7 +568,7 @@ TEST_F(HostileHostTest, LogHeldByAnotherNodeIsWaitedForAMomentOnly) {
   const Ended ended = runBuiltDoor();
   EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
   EXPECT_GE(ended.took, 1500ms);
-  EXPECT_LT(ended.took, 8s);
+  EXPECT_LT(ended.took, 3500ms);
   expectLogLines(readFile("VOSKELT.ERR"), 53, 10040);
 }
 

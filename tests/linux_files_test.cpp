@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -59,14 +60,21 @@ class LinuxFilesTest : public ::testing::Test {
   std::array<ErrorNumber, 3> tryAll(const std::string& target) {
     std::unique_ptr<TextFile> file;
     Record record{};
-    const std::array<ErrorNumber, 3> results = {files.openText(target, file),
-                                                files.readFirstRecord(target, record),
-                                                files.appendLine(target, "line\r\n")};
+    std::string pastRecord;
+    std::array<ErrorNumber, 3> results{};
+    results[0] = files.openText(target, file);
+    reasons[0] = files.failureReason();
+    results[1] = files.readFirstRecord(target, record, pastRecord);
+    reasons[1] = files.failureReason();
+    results[2] = files.appendLine(target, "line\r\n");
+    reasons[2] = files.failureReason();
     EXPECT_EQ(file == nullptr, results[0] != error::kNone) << target;
     return results;
   }
 
   LinuxFileSystem files;
+  // The reasons that tryAll's three operations gave, for the sysop.
+  std::array<std::string, 3> reasons;
 
  protected:
   fs::path directory_;
@@ -77,12 +85,35 @@ TEST_F(LinuxFilesTest, RecordReadsFirst128BytesAndPadsShortFilesWithBlanks) {
   twoRecords += std::string(128, 'b');
   put("TWO.SYS", twoRecords);
   Record record{};
-  ASSERT_EQ(files.readFirstRecord(path("TWO.SYS"), record), error::kNone);
+  std::string pastRecord;
+  ASSERT_EQ(files.readFirstRecord(path("TWO.SYS"), record, pastRecord), error::kNone);
   EXPECT_EQ(std::string(record.data(), record.size()), std::string(128, 'a'));
 
   put("SHORT.SYS", "-1");
-  ASSERT_EQ(files.readFirstRecord(path("SHORT.SYS"), record), error::kNone);
+  ASSERT_EQ(files.readFirstRecord(path("SHORT.SYS"), record, pastRecord), error::kNone);
   EXPECT_EQ(std::string(record.data(), record.size()), "-1" + std::string(126, ' '));
+}
+
+// A newer host's record is longer than 128 bytes; its field at offset 128
+// comes with the bytes past the record, read up to 148 bytes in all.
+TEST_F(LinuxFilesTest, RecordReadGivesTheBytesPastItUpTo148) {
+  struct Case {
+    std::size_t fileLength;
+    std::size_t pastLength;
+  };
+  for (const Case c :
+       {Case{2, 0}, Case{128, 0}, Case{129, 1}, Case{144, 16}, Case{148, 20}, Case{256, 20}}) {
+    std::string bytes;
+    for (std::size_t i = 0; i < c.fileLength; ++i) bytes.push_back(static_cast<char>('a' + i % 26));
+    put("LONG.SYS", bytes);
+    Record record{};
+    std::string pastRecord = "left over";
+    ASSERT_EQ(files.readFirstRecord(path("LONG.SYS"), record, pastRecord), error::kNone);
+    EXPECT_EQ(std::string(record.data(), std::min<std::size_t>(c.fileLength, 128)),
+              bytes.substr(0, 128));
+    EXPECT_EQ(pastRecord, c.fileLength > 128 ? bytes.substr(128, c.pastLength) : "")
+        << c.fileLength << " bytes";
+  }
 }
 
 // Lines longer than one read of the reader's buffer, and the file's end.
@@ -137,6 +168,7 @@ struct OpenFailureCase {
   std::function<std::string(const LinuxFilesTest&)> target;
   std::function<void(const LinuxFilesTest&)> arrange;
   std::array<ErrorNumber, 3> expected;  // open as text, first record, append
+  std::array<std::string, 3> reasons;
 };
 
 void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
@@ -148,6 +180,11 @@ TEST_P(LinuxFileFailureTest, EachOperationGivesTheDoorsNumber) {
   const OpenFailureCase& c = GetParam();
   if (c.arrange) c.arrange(*this);
   EXPECT_EQ(tryAll(c.target(*this)), c.expected);
+  EXPECT_EQ(reasons, c.reasons);
+}
+
+std::array<std::string, 3> threeTimes(const std::string& reason) {
+  return {reason, reason, reason};
 }
 
 using T = LinuxFilesTest;
@@ -161,33 +198,44 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailureCase{"InAMissingDirectory",
                         [](const T& t) { return t.path("NO/SUCH.SYS"); },
                         nullptr,
-                        {k53, k53, k53}},
+                        {k53, k53, k53},
+                        threeTimes("No such file or directory")},
         OpenFailureCase{"UnderAPlainFile",
                         [](const T& t) { return t.path("PLAIN/X"); },
                         [](const T& t) { t.put("PLAIN", "x"); },
-                        {k53, k53, k53}},
-        OpenFailureCase{"Empty", [](const T&) { return std::string(); }, nullptr, {k64, k64, k64}},
+                        {k53, k53, k53},
+                        threeTimes("Not a directory")},
+        OpenFailureCase{"Empty",
+                        [](const T&) { return std::string(); },
+                        nullptr,
+                        {k64, k64, k64},
+                        threeTimes("the name is empty")},
         OpenFailureCase{"HoldsANulByte",
                         [](const T& t) { return t.path(std::string("A\0B", 3)); },
                         nullptr,
-                        {k64, k64, k64}},
+                        {k64, k64, k64},
+                        threeTimes("the name holds a NUL byte")},
         OpenFailureCase{"NameTooLong",
                         [](const T& t) { return t.path(std::string(300, 'N')); },
                         nullptr,
-                        {k64, k64, k64}},
+                        {k64, k64, k64},
+                        threeTimes("File name too long")},
         OpenFailureCase{"SymbolicLinkLoop",
                         [](const T& t) { return t.path("LOOP"); },
                         [](const T& t) { fs::create_symlink(t.path("LOOP"), t.path("LOOP")); },
-                        {k64, k64, k64}},
+                        {k64, k64, k64},
+                        threeTimes("Too many levels of symbolic links")},
         OpenFailureCase{"Directory",
                         [](const T& t) { return t.path("DIR"); },
                         [](const T& t) { fs::create_directory(t.path("DIR")); },
-                        {k75, k75, k75}},
+                        {k75, k75, k75},
+                        threeTimes("Is a directory")},
         // Not a plain file, so never opened for reading; full when written.
         OpenFailureCase{"FullDevice",
                         [](const T&) { return std::string("/dev/full"); },
                         nullptr,
-                        {k75, k75, error::kDiskFull}}),
+                        {k75, k75, error::kDiskFull},
+                        {"not a plain file", "not a plain file", "No space left on device"}}),
     [](const ::testing::TestParamInfo<OpenFailureCase>& info) { return info.param.name; });
 
 // Runs `check` as a user who owns none of the test's files: root itself
@@ -229,8 +277,10 @@ TEST_F(LinuxFilesTest, RefusedAccessIsPermissionDenied) {
       [this] {
         std::unique_ptr<TextFile> file;
         Record record{};
+        std::string pastRecord;
         return files.openText(path("SECRET.CFG"), file) == error::kPermissionDenied &&
-               files.readFirstRecord(path("SECRET.CFG"), record) == error::kPermissionDenied &&
+               files.readFirstRecord(path("SECRET.CFG"), record, pastRecord) ==
+                   error::kPermissionDenied &&
                files.appendLine(path("LOCKED.ERR"), "x\r\n") == error::kPermissionDenied &&
                files.appendLine(path("READONLY/NEW.ERR"), "x\r\n") == error::kPermissionDenied;
       },

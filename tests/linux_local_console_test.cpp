@@ -6,7 +6,9 @@
 #include <string>
 
 #include "harness/environment.h"
+#include "harness/pseudo_terminal.h"
 #include "platform/linux/local_console.h"
+#include "platform/linux/serial_channel.h"
 
 namespace voskelt::test {
 namespace {
@@ -70,6 +72,23 @@ TEST(LinuxLocalConsoleTest, WithoutUtf8OnlyPrintableAsciiGoesOutAsItIs) {
   }
   EXPECT_EQ(consoleOutput({false, false}, [&](LinuxLocalConsole& c) { c.print(everyByte); }),
             expected);
+}
+
+// A host that hands the door the caller's line as its console: the console
+// gives way while the line is open, and shows what comes after its close
+// (the carrier-lost notice, a failed close's notices).
+TEST(LinuxLocalConsoleTest, ConsoleOnTheCallersLineShowsTextAgainOnceTheLineIsClosed) {
+  harness::PseudoTerminal terminal;
+  const ScopedVariable com1("VOSKELT_COM1", terminal.slavePath());
+  LinuxSerialChannel line;
+  LinuxLocalConsole console(terminal.holdSlave(harness::PseudoTerminal::SlaveMode::Raw),
+                            {false, false});
+  console.giveWayTo(line);
+  ASSERT_EQ(line.open("COM1:9600,N,8,1,CS,DS", 255), error::kNone);
+  console.printLine("while open");
+  ASSERT_EQ(line.close(), error::kNone);
+  console.printLine("Carrier Lost");
+  EXPECT_EQ(terminal.readArrived(), "Carrier Lost\n");
 }
 
 struct LocaleCase {

@@ -7,9 +7,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +38,37 @@ class LinuxSerialChannelTest : public ::testing::Test {
   ScopedVariable com1{"VOSKELT_COM1", pty.slavePath()};
   LinuxSerialChannel channel;
 };
+
+// What the channel tells the sysop of a failed open: the device the port
+// maps to, and the system's reason or its own.
+TEST_F(LinuxSerialChannelTest, AFailedOpenNamesTheDeviceAndTheReason) {
+  struct Case {
+    std::string device;  // what VOSKELT_COM1 maps to
+    std::string settings;
+    ErrorNumber error;
+    std::string shownDevice;
+    std::string reason;
+  };
+  const std::string missing = harness::missingComPath(1);
+  const std::vector<Case> cases = {
+      {missing, settingsAt("9600"), error::kDeviceUnavailable, missing,
+       "No such file or directory"},
+      {"/dev/null", settingsAt("9600"), error::kDeviceUnavailable, "/dev/null",
+       "not a serial line"},
+      {pty.slavePath(), settingsAt("ABCD"), error::kIllegalFunctionCall, pty.slavePath(),
+       "the line rate is not a positive number"},
+      {pty.slavePath(), "COM1 X:9600,N,8,1,CS,DS", error::kDeviceUnavailable, "",
+       "the port name maps to no device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device + " " + c.settings);
+    const ScopedVariable mapping("VOSKELT_COM1", c.device);
+    LinuxSerialChannel line;
+    EXPECT_EQ(line.open(c.settings, 255), c.error);
+    EXPECT_EQ(line.device(), c.shownDevice);
+    EXPECT_EQ(line.failureReason(), c.reason);
+  }
+}
 
 TEST_F(LinuxSerialChannelTest, OpensRawEightNoneOneWithoutFlowControlOrHangUpOnClose) {
   for (const std::uint32_t rate : {9600U, 14400U, 28800U, 38400U, 115200U, 1440U}) {
@@ -62,6 +96,29 @@ TEST_F(LinuxSerialChannelTest, OpensRawEightNoneOneWithoutFlowControlOrHangUpOnC
     EXPECT_EQ(settings.localFlags & (ICANON | ECHO | ISIG), 0U);
     EXPECT_EQ(opened.close(), error::kNone);
   }
+}
+
+// The line's reads block until a byte comes, as a host or another door
+// reading it after the door expects.
+TEST_F(LinuxSerialChannelTest, BlockingReadOnTheLineWaitsForAByte) {
+  ASSERT_EQ(channel.open(settingsAt("9600"), 255), error::kNone);
+  const int reader = ::open(pty.slavePath().c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::atomic<bool> returned{false};
+  ssize_t got = -1;
+  char byte = 0;
+  std::thread reading([&] {
+    got = ::read(reader, &byte, 1);
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const bool returnedEarly = returned;
+  EXPECT_EQ(::write(pty.master(), "x", 1), 1);
+  reading.join();
+  ::close(reader);
+  EXPECT_FALSE(returnedEarly) << "the read returned " << got << " before a byte came";
+  EXPECT_EQ(got, 1);
+  EXPECT_EQ(byte, 'x');
 }
 
 // A host that reads the line with plain termios after the door must see an
@@ -190,18 +247,38 @@ TEST_F(LinuxSerialChannelTest, WriteLargerThanTheLineBufferIsContinuedUntilWhole
   EXPECT_TRUE(arrived == text) << arrived.size() << " of " << text.size() << " bytes arrived";
 }
 
-TEST_F(LinuxSerialChannelTest, StuckLineTimesOutAsAnInputOutputError) {
-  ASSERT_EQ(channel.open(settingsAt("4000000"), 255), error::kNone);
-  const std::string text(std::size_t{256} * 1024, 'x');  // more than the pseudo-terminal holds
-  const SteadyClock::time_point start = SteadyClock::now();
-  EXPECT_EQ(channel.write(text), error::kDeviceIo);
-  const auto elapsed = SteadyClock::now() - start;
-  // 256 KiB at 4 Mbit/s needs 0.66 s; the budget adds about 2 s.
-  EXPECT_GE(elapsed, std::chrono::seconds(2));
-  EXPECT_LT(elapsed, std::chrono::seconds(6));
-  const std::string arrived = pty.readArrived();
-  EXPECT_GT(arrived.size(), 0U);
-  EXPECT_LT(arrived.size(), text.size());
+// A line that takes nothing fails the write about two seconds after it took
+// its last byte, whatever the text's length and the rate: 100,000 bytes at
+// 2400 bps need 417 s at the line's rate.
+TEST(LinuxSerialChannelStuckTest, StuckLineTimesOutAsAnInputOutputErrorAfterAboutTwoSeconds) {
+  struct Row {
+    const char* rate;
+    std::size_t bytes;
+  };
+  for (const Row& row : {Row{"4000000", 262'144}, Row{"2400", 100'000}}) {
+    SCOPED_TRACE(row.rate);
+    PseudoTerminal pty;
+    const ScopedVariable com1("VOSKELT_COM1", pty.slavePath());
+    LinuxSerialChannel channel;
+    ASSERT_EQ(channel.open(settingsAt(row.rate), 255), error::kNone);
+    const std::string text(row.bytes, 'x');  // more than the pseudo-terminal holds
+    std::promise<ErrorNumber> result;
+    std::future<ErrorNumber> written = result.get_future();
+    const SteadyClock::time_point start = SteadyClock::now();
+    std::thread writer([&] { result.set_value(channel.write(text)); });
+    // A write that waits on, the caller's hang-up ends.
+    const bool ended = written.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const auto elapsed = SteadyClock::now() - start;
+    const std::string arrived = ended ? pty.readArrived() : std::string();
+    if (!ended) pty.closeMaster();
+    writer.join();
+    ASSERT_TRUE(ended) << "the write was still waiting after 10 s";
+    EXPECT_EQ(written.get(), error::kDeviceIo);
+    EXPECT_GE(elapsed, std::chrono::seconds(2));
+    EXPECT_LT(elapsed, std::chrono::seconds(6));
+    EXPECT_GT(arrived.size(), 0U);
+    EXPECT_LT(arrived.size(), text.size());
+  }
 }
 
 TEST_F(LinuxSerialChannelTest, WriteAfterTheCallerHungUpIsAnInputOutputErrorAtOnce) {

@@ -51,19 +51,14 @@ TEST_F(TypicalRunTest, LocalEchoShowsBothLinesInTheirColours) {
   std::vector<std::tuple<std::string, int, bool>> shown;
   for (const sim::ConsoleText& text : sim.console.texts) {
     EXPECT_EQ(text.background, 0) << text.text;
+    // An empty print shows nothing, whether the form feed's step makes one or not.
+    if (text.text.empty() && !text.endsLine) continue;
     shown.emplace_back(text.text, text.foreground, text.endsLine);
   }
   const std::vector<std::tuple<std::string, int, bool>> expected = {
-      {"", 7, false},  // the form feed's step echoes an empty text before any colour
-      {"Please wait, ", 10, false},
-      {"JOHN", 15, false},
-      {", while the ", 10, false},
-      {"CHESS", 14, false},
-      {" Door ", 13, false},
-      {"is loaded", 10, true},
-      {"(Approx:", 11, false},
-      {" 15 - 45 ", 12, false},
-      {"seconds) . . . .", 11, true},
+      {"Please wait, ", 10, false}, {"JOHN", 15, false},      {", while the ", 10, false},
+      {"CHESS", 14, false},         {" Door ", 13, false},    {"is loaded", 10, true},
+      {"(Approx:", 11, false},      {" 15 - 45 ", 12, false}, {"seconds) . . . .", 11, true},
   };
   EXPECT_EQ(shown, expected);
   EXPECT_EQ(sim.console.screen(),

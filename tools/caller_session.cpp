@@ -2,7 +2,9 @@
 
 #include <termios.h>
 
+#include <cerrno>
 #include <chrono>
+#include <system_error>
 
 #include "harness/environment.h"
 #include "harness/program.h"
@@ -48,12 +50,26 @@ std::optional<LineSettings> decode(const std::optional<kernel::LineSettings>& li
   return settings;
 }
 
+// A host's port may start with HUPCL and CRTSCTS on; a pseudo-terminal
+// starts with both off, so the settings shown afterwards would prove
+// nothing about the door. Set through the master, which shares the slave's
+// settings.
+void setUpLikeAHostPort(int master) {
+  termios settings{};
+  if (::tcgetattr(master, &settings) == 0) {
+    settings.c_cflag |= HUPCL | CRTSCTS;
+    if (::tcsetattr(master, TCSANOW, &settings) == 0) return;
+  }
+  throw std::system_error(errno, std::generic_category(), "the settings of the line");
+}
+
 }  // namespace
 
 SessionResult runSession(const SessionOptions& options) {
   SessionResult result;
   harness::PseudoTerminal line;
   result.linePath = line.slavePath();
+  setUpLikeAHostPort(line.master());
 
   harness::Launch launch;
   launch.program = options.program;

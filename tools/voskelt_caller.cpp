@@ -19,6 +19,11 @@ namespace {
 
 constexpr int kUsageStatus = 64;
 constexpr int kSessionFailedStatus = 71;
+constexpr const char* kCopyright =
+    "Copyright (c) 2026 the voskelt authors\n"
+    "License MIT: the LICENSE file, or copyright in share/doc/voskelt.\n"
+    "This is free software: you may use, change and pass it on. It comes with\n"
+    "no warranty.\n";
 
 void printUsage(std::ostream& out) {
   out << "Usage: voskelt-caller [--door PATH] [--com2] [--stdio] [--escaped] [--]\n"
@@ -27,6 +32,8 @@ void printUsage(std::ostream& out) {
          "Runs the door in the current directory with COMMAND-TEXT as its arguments\n"
          "(for instance DOOR.CFG/CHESS), its COM1 line on a pseudo-terminal, and shows\n"
          "what the caller receives on that line and the line settings the door left.\n"
+         "The line starts with HUPCL and CRTSCTS on, as a host's port may, so the\n"
+         "settings show what the door changed (with --stdio, cooked as well).\n"
          "The door's own output (the local console) passes through unchanged.\n"
          "\n"
          "  --door PATH  the door program (default: voskelt next to voskelt-caller)\n"
@@ -36,8 +43,8 @@ void printUsage(std::ostream& out) {
          "               is the door's standard input, output and error and the\n"
          "               controlling terminal of its own session, and COM1 (or\n"
          "               COM2) is set to -; the door's console is then the line\n"
-         "  --escaped    show the received bytes escaped (\\e ESC, \\r, \\n, \\f, \\xHH)\n"
-         "               instead of raw\n"
+         "  --escaped    show the received bytes escaped instead of raw: \\e ESC, \\r CR,\n"
+         "               \\n LF, \\f form feed, \\\\ a backslash, \\xHH any other byte\n"
          "  --help       show this text\n"
          "  --version    show the version\n"
          "\n"
@@ -113,7 +120,7 @@ int main(int argc, char** argv) {
         printUsage(std::cout);
         return 0;
       case kVersion:
-        std::cout << "voskelt-caller " VOSKELT_VERSION "\n";
+        std::cout << "voskelt-caller " VOSKELT_VERSION "\n" << kCopyright;
         return 0;
       default:
         printUsage(std::cerr);

@@ -14,7 +14,9 @@ void Door::sendLine() {
     checkCarrier();
     std::string line = state_.pendingPrefix;
     line.append(state_.messageText).append(kLineEnd);
-    if (const ErrorNumber failed = state_.serialChannel.writeLine(line)) raise(failed);
+    if (const ErrorNumber failed = state_.serialChannel.writeLine(line)) {
+      raise(failed, lineFailure("cannot write to the caller's line"));
+    }
   }
   if (state_.localDisplay == 1 || state_.localMode == 1) {
     platform_.console.printLine(state_.messageText);
@@ -29,7 +31,9 @@ void Door::sendInline() {
   if (state_.localMode == 0) {
     checkCarrier();
     const std::string text = state_.pendingPrefix + state_.messageText;
-    if (const ErrorNumber failed = state_.serialChannel.write(text)) raise(failed);
+    if (const ErrorNumber failed = state_.serialChannel.write(text)) {
+      raise(failed, lineFailure("cannot write to the caller's line"));
+    }
   }
   if (state_.localDisplay == 1 || state_.localMode == 1) {
     platform_.console.print(state_.messageText);

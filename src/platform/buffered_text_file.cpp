@@ -38,15 +38,20 @@ void BufferedTextFile::consumeLineEnd() {
 template <typename Stop>
 ErrorNumber BufferedTextFile::takeUntil(Stop stops, std::string* into) {
   while (ensureByte() && !stops(peek())) {
-    if (taken_ >= kMaxTextLength) return error::kLineTooLong;
+    if (taken_ >= kMaxTextLength) {
+      failureReason_ = "longer than " + std::to_string(kMaxTextLength) + " bytes";
+      return error::kLineTooLong;
+    }
     if (into != nullptr) into->push_back(peek());
     advance();
   }
   return error_;
 }
 
-ErrorNumber BufferedTextFile::endOfFileError() const {
-  return error_ != error::kNone ? error_ : error::kReadPastEnd;
+ErrorNumber BufferedTextFile::endOfFileError() {
+  if (error_ != error::kNone) return error_;
+  failureReason_ = "the file ends before it";
+  return error::kReadPastEnd;
 }
 
 ErrorNumber BufferedTextFile::readLine(std::string& line) {

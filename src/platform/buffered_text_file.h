@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "platform/files.h"
 
@@ -21,10 +22,13 @@ class BufferedTextFile : public TextFile {
 
   [[nodiscard]] ErrorNumber readItem(std::string& item) override;
   [[nodiscard]] ErrorNumber readLine(std::string& line) override;
+  [[nodiscard]] std::string failureReason() const override { return failureReason_; }
 
  protected:
   // Reads up to `capacity` bytes into `buffer`; `got` 0 means end of file.
   [[nodiscard]] virtual ErrorNumber fill(char* buffer, std::size_t capacity, std::size_t& got) = 0;
+  // A failing fill gives its reason here.
+  void setFailureReason(std::string reason) { failureReason_ = std::move(reason); }
 
  private:
   // Makes the next byte available; false at end of file or on an error,
@@ -42,7 +46,7 @@ class BufferedTextFile : public TextFile {
   // kMaxTextLength bytes.
   template <typename Stop>
   ErrorNumber takeUntil(Stop stops, std::string* into);
-  [[nodiscard]] ErrorNumber endOfFileError() const;
+  [[nodiscard]] ErrorNumber endOfFileError();
 
   std::array<char, 4096> buffer_{};
   std::size_t position_ = 0;
@@ -50,6 +54,7 @@ class BufferedTextFile : public TextFile {
   std::size_t taken_ = 0;
   bool atEnd_ = false;
   ErrorNumber error_ = error::kNone;
+  std::string failureReason_;
 };
 
 }  // namespace voskelt

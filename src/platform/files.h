@@ -19,10 +19,15 @@ class TextFile {
   [[nodiscard]] virtual ErrorNumber readItem(std::string& item) = 0;
   // The next whole line, without its line end.
   [[nodiscard]] virtual ErrorNumber readLine(std::string& line) = 0;
+  // Why the last read that failed did, for the sysop ("Input/output error").
+  [[nodiscard]] virtual std::string failureReason() const = 0;
 };
 
 inline constexpr std::size_t kRecordLength = 128;
 using Record = std::array<char, kRecordLength>;
+// Newer hosts write one record longer than 128 bytes (144 and 148 seen)
+// with a field at offset 128; the door reads that far past record 1.
+inline constexpr std::size_t kLongRecordLength = 148;
 
 class FileSystem {
  public:
@@ -30,10 +35,19 @@ class FileSystem {
 
   [[nodiscard]] virtual ErrorNumber openText(const std::string& path,
                                              std::unique_ptr<TextFile>& file) = 0;
-  // Opens the file of 128-byte records, reads record 1 and closes it.
-  [[nodiscard]] virtual ErrorNumber readFirstRecord(const std::string& path, Record& record) = 0;
+  // Opens the caller file, reads record 1 (a short file's missing bytes
+  // read as blanks) and the bytes that follow it up to kLongRecordLength in
+  // all (`pastRecord`, empty when the file ends with the record), closes it.
+  [[nodiscard]] virtual ErrorNumber readFirstRecord(const std::string& path, Record& record,
+                                                    std::string& pastRecord) = 0;
   // Opens for appending (creating the file), writes the line as given, closes.
   [[nodiscard]] virtual ErrorNumber appendLine(const std::string& path, std::string_view line) = 0;
+  // Why the last call that failed did, in the system's words for the sysop
+  // ("No such file or directory").
+  [[nodiscard]] virtual std::string failureReason() const = 0;
 };
+
+// Why a path cannot name a file at all; empty for a usable one.
+std::string_view unusablePathReason(std::string_view path);
 
 }  // namespace voskelt

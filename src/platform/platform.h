@@ -6,10 +6,11 @@
 #include "platform/local_console.h"
 #include "platform/modem_registers.h"
 #include "platform/serial_channel.h"
+#include "platform/sysop_diagnostics.h"
 
 namespace voskelt {
 
-// The six services a run needs from outside its own memory.
+// The services a run needs from outside its own memory.
 struct Platform {
   SerialChannel& serial;
   ModemRegisters& modem;
@@ -17,6 +18,7 @@ struct Platform {
   Environment& environment;
   Clock& clock;
   FileSystem& files;
+  SysopDiagnostics& diagnostics;
 };
 
 }  // namespace voskelt

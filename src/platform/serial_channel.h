@@ -19,6 +19,12 @@ class SerialChannel {
   [[nodiscard]] virtual ErrorNumber writeLine(std::string_view text) = 0;
   // Closing a channel that is not open does nothing.
   [[nodiscard]] virtual ErrorNumber close() = 0;
+
+  // For the sysop: the device that the settings' port name maps to (empty
+  // before the open, or when the name maps to none), and why the last call
+  // that failed did, such as "No such device or address".
+  [[nodiscard]] virtual std::string device() const = 0;
+  [[nodiscard]] virtual std::string failureReason() const = 0;
 };
 
 }  // namespace voskelt

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "state/door.h"
 
@@ -19,6 +20,28 @@ constexpr std::array<RateExpansion, 3> kRateExpansions = {{
     {"3840", "38400"},
 }};
 
+// The rate a newer record's speed field spells: its digits, with blanks
+// before them and blanks or NULs after; nothing when the field holds
+// anything else or the number is 0.
+std::optional<std::string> spelledRate(std::string_view field) {
+  const std::size_t end = field.find_last_not_of(std::string_view(" \0", 2));
+  const std::size_t begin = field.find_first_not_of(' ');
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::string_view digits = field.substr(begin, end + 1 - begin);
+  if (digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  if (digits.find_first_not_of('0') == std::string_view::npos) return std::nullopt;
+  return std::string(digits);
+}
+
+// A newer host opens its port at a fixed rate and gives it in the record;
+// the connect speed is the caller's modem's, or the connection's kind.
+std::string newerRecordRate(const NewerRecordFields& record) {
+  constexpr std::string_view kDefaultRate = "38400";
+  if (std::optional<std::string> rate = spelledRate(record.portSpeed)) return *rate;
+  if (std::optional<std::string> rate = spelledRate(record.connectSpeed)) return *rate;
+  return std::string(kDefaultRate);
+}
+
 // The number a rate text spells: its leading digits after any blanks, 0
 // when there are none.
 long rateValue(std::string_view text) {
@@ -34,12 +57,16 @@ long rateValue(std::string_view text) {
 }  // namespace
 
 void Door::chooseLineRate() {
+  const CallerRecord& record = state_.callerRecord;
+  if (record.layout == RecordLayout::Newer) state_.connectRate = newerRecordRate(record.newer);
   for (const RateExpansion& expansion : kRateExpansions) {
     if (state_.connectRate == expansion.shortForm) {
       state_.connectRate = expansion.rate;
       break;
     }
   }
+  // The host's /DTE switch and PCBOARD.DAT's opening rate are the 1988 host's.
+  if (record.layout == RecordLayout::Newer) return;
   const long callerRate = rateValue(state_.connectRate);
 
   constexpr std::string_view kHostVariable = "PCB=";
@@ -52,7 +79,7 @@ void Door::chooseLineRate() {
   }
 
   if (state_.dteLocked == 1) {
-    if (state_.callerRecord.field(caller_field::kOpeningRateUnderDte) == "-1") {
+    if (record.field(caller_field::kOpeningRateUnderDte) == "-1") {
       state_.connectRate = state_.openingRate;
     }
   } else if (state_.openingRate == "19200") {
@@ -65,7 +92,9 @@ void Door::chooseLineRate() {
 void Door::openCallerLine() {
   const std::string settings = state_.portName + state_.connectRate + ",N,8,1,CS,DS";
   constexpr int kBufferLength = 255;
-  if (const ErrorNumber failed = state_.serialChannel.open(settings, kBufferLength)) fail(failed);
+  if (const ErrorNumber failed = state_.serialChannel.open(settings, kBufferLength)) {
+    fail(failed, lineFailure("cannot open the caller's line"));
+  }
   state_.portOpen = 1;
 }
 

@@ -46,18 +46,24 @@ void Door::prepareRun() {
   normalizePortName();
   checkPortSetting();
   if (state_.localMode == 1) return;
-  checkHostConfig();
+  // Newer hosts write no PCBOARD.DAT for their doors.
+  if (state_.callerRecord.layout == RecordLayout::Pcboard1988) checkHostConfig();
   chooseLineRate();
   openCallerLine();
 }
 
+std::string normalizedPortName(std::string_view name) {
+  std::string normal = trimTrailingBlanks(name);
+  if (normal.size() > 4 && normal[4] == ':') {
+    normal[4] = ' ';
+    normal = trimTrailingBlanks(normal);
+  }
+  return normal;
+}
+
 void Door::normalizePortName() {
   std::string& name = state_.portName;
-  name = trimTrailingBlanks(name);
-  if (name.size() > 4 && name[4] == ':') {
-    name[4] = ' ';
-    name = trimTrailingBlanks(name);
-  }
+  name = normalizedPortName(name);
   for (const UartAddresses& entry : kUartAddresses) {
     if (name == entry.portName) {
       state_.modemControlPort = entry.modemControl;
@@ -68,8 +74,16 @@ void Door::normalizePortName() {
 
 void Door::checkPortSetting() {
   const LabelScope scope(state_, label::kCheckPortSetting);
-  state_.connectRate = state_.callerRecord.field(caller_field::kConnectRate);
-  if (isOneOf(state_.connectRate, kLocalLoginMarks)) {
+  const CallerRecord& record = state_.callerRecord;
+  bool localLogin = false;
+  if (record.layout == RecordLayout::Newer) {
+    // The line rate comes from other fields (chooseLineRate).
+    localLogin = record.newer.connectSpeed == "Local";
+  } else {
+    state_.connectRate = record.field(caller_field::kConnectRate);
+    localLogin = isOneOf(state_.connectRate, kLocalLoginMarks);
+  }
+  if (localLogin) {
     state_.localMode = 1;
     return;
   }
@@ -78,6 +92,12 @@ void Door::checkPortSetting() {
   std::string& name = state_.portName;
   if (name.size() < 4 || !isOneOf(std::string_view(name).substr(0, 4), kAcceptedPorts)) {
     platform_.console.printLine("Invalid Communications port [" + name + "] specified");
+    reportToSysop({state_.configPath,
+                   "the port name \"" + name +
+                       "\" does not begin with COM1, com1, COM2 or com2; the run ends without a "
+                       "log line (exit status 2)",
+                   {}},
+                  error::kNone, 0);
     outcome_.portRefused = true;
     shutDown();
   }

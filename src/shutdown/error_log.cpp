@@ -9,8 +9,9 @@ void Door::appendErrorLog() {
                            " AT LINE " + logForm(state_.errorLabel) + " ON " +
                            platform_.clock.dateText() + " AT " + platform_.clock.timeText() +
                            "\r\n";
-  if (const ErrorNumber failed = platform_.files.appendLine("VOSKELT.ERR", line)) {
-    fail(failed);
+  constexpr const char* kLogName = "VOSKELT.ERR";
+  if (const ErrorNumber failed = platform_.files.appendLine(kLogName, line)) {
+    fail(failed, fileFailure(kLogName, "cannot append to the error log", platform_.files));
   }
 }
 

@@ -26,6 +26,7 @@ void Door::runExitSequence() {
   // Every step, whichever road came in.
   state_.currentLabel = label::kShutDown;
   outcome_.trapReporting = false;
+  reportPassedWrites();
 
   // A run adds one line at most: the step is marked done before it is
   // tried, so neither a log that cannot be written nor a failure after the
@@ -40,7 +41,7 @@ void Door::runExitSequence() {
     const ErrorNumber failed = state_.serialChannel.close();
     // From here on notices can only reach the local console.
     state_.portOpen = 0;
-    if (failed != error::kNone) fail(failed);
+    if (failed != error::kNone) fail(failed, lineFailure("cannot close the caller's line"));
   }
 
   if (!outcome_.dtrRaised) {

@@ -19,6 +19,10 @@ inline constexpr int kCarrierLost = 3;
 
 std::string trimTrailingBlanks(std::string_view text);
 
+// A configured port name without its trailing blanks, and without a colon
+// after its fourth character: "COM1:" becomes "COM1".
+std::string normalizedPortName(std::string_view name);
+
 // One run of the door: start-up, set-up, greeting, exit sequence. The
 // routines work on the one state record and take no arguments.
 class Door {
@@ -66,12 +70,31 @@ class Door {
   // returns (see RunEnded).
   void runExitSequence();
   void appendErrorLog();
+  // What the sysop's diagnostic line says of a failure: the file or device,
+  // what the step was doing with it, and why it failed.
+  struct Diagnosis {
+    std::string subject;
+    std::string doing;
+    std::string reason;
+  };
+  [[nodiscard]] static Diagnosis fileFailure(const std::string& path, std::string doing,
+                                             const FileSystem& files);
+  [[nodiscard]] static Diagnosis readFailure(const std::string& path, std::string doing,
+                                             const TextFile& file);
+  [[nodiscard]] Diagnosis lineFailure(std::string doing) const;
+  // The sysop's line, for `diagnosis` and the failure's number and label.
+  void reportToSysop(const Diagnosis& diagnosis, ErrorNumber number, LineLabel label);
+
   // Hands a failure of the running step to the trap; returns only when the
   // trap lets the run go on at the failed step.
-  void raise(ErrorNumber number);
+  void raise(ErrorNumber number, Diagnosis diagnosis);
   // Raises a failure that no trap decision lets the step survive.
-  [[noreturn]] void fail(ErrorNumber number);
+  [[noreturn]] void fail(ErrorNumber number, Diagnosis diagnosis);
   void handleError();
+  // Failed writes of the send routines that the trap lets pass.
+  static constexpr int kPassedWriteFailures = 9;
+  // One line for the failed writes that the trap let pass, if there were any.
+  void reportPassedWrites();
 
   // Unwinds a run that ended early (a failure, a refused port, a lost
   // carrier) to `run`. A run that reaches the end of its greeting returns
@@ -107,11 +130,16 @@ class Door {
     bool channelClosed = false;
     bool dtrRaised = false;
     bool carrierChecked = false;
+    bool passedWritesReported = false;
   };
 
   Platform platform_;
   DoorState state_;
   Outcome outcome_;
+  // The failure being handled, and the last failed write let pass.
+  Diagnosis diagnosis_;
+  Diagnosis passedWrite_;
+  LineLabel passedWriteLabel_ = 0;
 };
 
 }  // namespace voskelt

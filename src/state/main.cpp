@@ -9,6 +9,7 @@
 #include "platform/linux/modem_registers.h"
 #include "platform/linux/process_guard.h"
 #include "platform/linux/serial_channel.h"
+#include "platform/linux/sysop_diagnostics.h"
 #include "state/door.h"
 #include "state/program_info.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   voskelt::LinuxEnvironment environment;
   voskelt::LinuxClock clock;
   voskelt::LinuxFileSystem files;
-  voskelt::Door door({serial, modem, console, environment, clock, files});
+  voskelt::LinuxSysopDiagnostics diagnostics(STDERR_FILENO, STDOUT_FILENO);
+  voskelt::Door door({serial, modem, console, environment, clock, files, diagnostics});
   return door.run(commandText);
 }

@@ -26,7 +26,8 @@ constexpr std::string_view kUsage =
     "  CONFIG          the caller's port (COM1 or COM2), the caller record's path\n"
     "  PCBOARD.SYS     the caller record (any name, as CONFIG gives it)\n"
     "  PCBOARD.DAT     the caller record's path with DAT for its last three letters\n"
-    "  VOSKELT.ERR     in the current directory: one line appended per failed run\n"
+    "  VOSKELT.ERR     in the current directory: one line appended per run that\n"
+    "                  ends with status 1\n"
     "\n"
     "Environment:\n"
     "  VOSKELT_COM<n>  the device of COM<n> (unset or empty: /dev/ttyS<n-1>;\n"
@@ -53,12 +54,22 @@ constexpr std::string_view kUsage =
     "  2  the configured port name was refused\n"
     "  3  the caller's carrier was lost\n"
     "\n"
+    "A failure, or a refused port name, is told on standard error in one line that\n"
+    "names the file or device and the system's reason, unless standard error is\n"
+    "the caller's line.\n"
+    "\n"
     "Only the single argument --help or --version gives this text or the version;\n"
     "every other command line is a door run.\n"
     "\n"
     "More: the voskelt(1) manual page and README.md in share/doc/voskelt.\n";
 
-constexpr std::string_view kVersion = "voskelt " VOSKELT_VERSION "\n";
+constexpr std::string_view kVersion =
+    "voskelt " VOSKELT_VERSION
+    "\n"
+    "Copyright (c) 2026 the voskelt authors\n"
+    "License MIT: the LICENSE file, or copyright in share/doc/voskelt.\n"
+    "This is free software: you may use, change and pass it on. It comes with\n"
+    "no warranty.\n";
 
 }  // namespace
 

@@ -1,12 +1,13 @@
 // Reads and moves the modem lines of a serial line for the real-line guest:
-// it sets the scene around a door run and plays the control program whose
-// close must drop DTR.
+// it sets the scene around a door run, plays the control program whose
+// close must drop DTR, and reads back what the door left.
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -15,11 +16,25 @@
 
 namespace {
 
+// The kernel's termios2, whose header clashes with <termios.h>; TCGETS2
+// takes its size from this name.
+struct termios2 {
+  tcflag_t c_iflag;
+  tcflag_t c_oflag;
+  tcflag_t c_cflag;
+  tcflag_t c_lflag;
+  cc_t c_line;
+  std::array<cc_t, 19> c_cc;
+  speed_t c_ispeed;
+  speed_t c_ospeed;
+};
+
 int usage() {
   std::fputs(
       "Usage: line-control carrier DEVICE on|off  wait up to 5 s for carrier to be so\n"
       "       line-control lower-dtr DEVICE       drop DTR, then close\n"
-      "       line-control hupcl-close DEVICE     set HUPCL, then close\n",
+      "       line-control hupcl-close DEVICE     set HUPCL, then close\n"
+      "       line-control show DEVICE            print the settings and the modem lines\n",
       stderr);
   return 2;
 }
@@ -56,6 +71,19 @@ int setHupcl(int fd, const char* device) {
   return ::tcsetattr(fd, TCSANOW, &settings) == 0 ? 0 : fail("tcsetattr", device);
 }
 
+// One line: "settings OSPEED ISPEED CFLAG IFLAG OFLAG LFLAG lines TIOCM",
+// the flags and the lines in hexadecimal.
+int show(int fd, const char* device) {
+  termios2 settings{};
+  if (::ioctl(fd, TCGETS2, &settings) != 0) return fail("TCGETS2", device);
+  int lines = 0;
+  if (::ioctl(fd, TIOCMGET, &lines) != 0) return fail("TIOCMGET", device);
+  std::printf("settings %u %u %#x %#x %#x %#x lines %#x\n", settings.c_ospeed, settings.c_ispeed,
+              settings.c_cflag, settings.c_iflag, settings.c_oflag, settings.c_lflag,
+              static_cast<unsigned>(lines));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,8 +95,9 @@ int main(int argc, char** argv) {
       (argc != 4 || (std::strcmp(argv[3], "on") != 0 && std::strcmp(argv[3], "off") != 0))) {
     return usage();
   }
-  if (!carrier && (argc != 3 || (std::strcmp(action, "lower-dtr") != 0 &&
-                                 std::strcmp(action, "hupcl-close") != 0))) {
+  if (!carrier && (argc != 3 ||
+                   (std::strcmp(action, "lower-dtr") != 0 &&
+                    std::strcmp(action, "hupcl-close") != 0 && std::strcmp(action, "show") != 0))) {
     return usage();
   }
   const int fd = ::open(device, O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -78,6 +107,8 @@ int main(int argc, char** argv) {
     result = waitForCarrier(fd, device, std::strcmp(argv[3], "on") == 0);
   } else if (std::strcmp(action, "lower-dtr") == 0) {
     result = lowerDtr(fd, device);
+  } else if (std::strcmp(action, "show") == 0) {
+    result = show(fd, device);
   } else {
     result = setHupcl(fd, device);
   }

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""The door on a real tty driver with modem lines.
+"""The door on real tty drivers with modem lines.
 
 Boots Debian's kernel under QEMU (software emulation) with a software USB
 link: cdc-acm's /dev/ttyACM0 is the door's line, g_serial's /dev/ttyGS0 the
 caller's end, and usbmon shows every request the line makes on the link.
+The last scenario puts the door on the guest's /dev/ttyS1, an emulated
+16550 of the kernel's 8250 driver, whose far end is a file here.
 guest_init.sh runs the scenarios in one boot; this judges what it reports.
 The host opens no serial device: the guest's serial ports are plain files.
 Exits 77 (skipped) where QEMU, a static busybox or the kernel is missing,
@@ -17,6 +19,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import termios
 import time
 from pathlib import Path
 
@@ -44,6 +47,15 @@ LINE_CODING_14400_8N1 = struct.pack("<IBBB", 14400, 0, 0, 8)
 CDC_SET_LINE_CODING = 0x20
 CDC_SET_CONTROL_LINE_STATE = 0x22
 DTR = 0x01
+# A UART's line control register: bits 0-1 the word length (3: 8 bits), bit
+# 2 two stop bits, bit 3 parity on; the bits above do not count without
+# parity. DTR is bit 0 of its modem control register.
+LCR_FRAMING = 0x0F
+LCR_8N1 = 0x03
+MCR_DTR = 0x01
+# The door's close: at 14400 bps the greeting takes an eighth of a second,
+# and the drain's margin alone is two seconds.
+PROMPT_CLOSE_SECONDS = 1.5
 
 
 def coding_text(coding):
@@ -166,6 +178,8 @@ class Scenario:
         self.requests = []  # (bRequest, wValue, data) of class requests to the line
         self.bulk_out = 0  # bytes sent towards the caller
         self.stderr = []
+        self.log = []  # the error log's lines after the run
+        self.seconds = None
 
     def line_states(self):
         return [value for request, value, _ in self.requests
@@ -189,13 +203,20 @@ def parse_usbmon(scenario, line):
 
 
 def parse_report(text):
-    scenarios, current, done = {}, None, False
+    scenarios, current, done, guest = {}, None, False, ""
     for line in text.replace("\r", "").splitlines():
         word, _, rest = line.partition(" ")
-        if word == "scenario":
+        if word == "guest":
+            guest = rest
+        elif word == "scenario":
             current = scenarios.setdefault(rest, Scenario(rest))
         elif word == "status":
             current.status = int(rest)
+        elif word == "took":
+            started, ended = (float(field) for field in rest.split())
+            current.seconds = ended - started
+        elif word == "log":
+            current.log.append(rest)
         elif word == "caller":
             current.caller = bytes.fromhex(rest)
         elif word == "usb":
@@ -206,7 +227,7 @@ def parse_report(text):
             done = True
         elif word == "fatal":
             raise SystemExit(f"real-line: the guest failed: {rest}")
-    return scenarios, done
+    return scenarios, done, guest
 
 
 # ---- the judgement -----------------------------------------------------------
@@ -220,7 +241,55 @@ def tracer_summary(scenario):
     return None
 
 
-def judge(scenarios):
+def stderr_fields(scenario, word):
+    """The fields of the scenario's standard error line that starts with word."""
+    for line in scenario.stderr:
+        fields = line.split()
+        if fields and fields[0] == word:
+            return fields[1:]
+    return None
+
+
+def settings_problems(fields):
+    """What is wrong with line-control's "settings" fields for 14400 8N1."""
+    if not fields or len(fields) != 7:
+        return [f"no settings read back: {fields}"]
+    ospeed, ispeed = int(fields[0]), int(fields[1])
+    cflag, iflag, oflag, lflag = (int(field, 16) for field in fields[2:6])
+    problems = []
+    wanted = [(ospeed == 14400 and ispeed == 14400, f"rate {ospeed}/{ispeed}"),
+              (cflag & termios.CSIZE == termios.CS8, "not 8 data bits"),
+              (not cflag & termios.PARENB, "parity on"),
+              (not cflag & termios.CSTOPB, "two stop bits"),
+              (cflag & termios.CLOCAL, "CLOCAL off"),
+              (not cflag & termios.HUPCL, "HUPCL on"),
+              (not cflag & termios.CRTSCTS, "CRTSCTS on"),
+              (not iflag & (termios.IXON | termios.IXOFF), "software flow control on"),
+              (not oflag & termios.OPOST, "OPOST on"),
+              (not lflag & (termios.ICANON | termios.ECHO | termios.ISIG), "not raw")]
+    problems += [text for condition, text in wanted if not condition]
+    return problems
+
+
+def settings_text(fields):
+    if not fields or len(fields) != 7:
+        return "none"
+    cflag = int(fields[2], 16)
+    return (f"{fields[0]} bps, {'8' if cflag & termios.CSIZE == termios.CS8 else '?'} data bits, "
+            f"{'HUPCL' if cflag & termios.HUPCL else 'no HUPCL'}, "
+            f"{'CLOCAL' if cflag & termios.CLOCAL else 'no CLOCAL'}")
+
+
+# TIOCMGET's bits; Python's termios lacks OUT2.
+MODEM_LINES = [("DTR", termios.TIOCM_DTR), ("RTS", termios.TIOCM_RTS), ("CTS", termios.TIOCM_CTS),
+               ("CD", termios.TIOCM_CAR), ("DSR", termios.TIOCM_DSR), ("OUT2", 0x4000)]
+
+
+def modem_lines_text(lines):
+    return "|".join(name for name, bit in MODEM_LINES if lines & bit) or "none"
+
+
+def judge(scenarios, uart_bytes):
     """Yields (name, problems, facts) for each scenario, in the guest's order."""
     def get(name):
         return scenarios.get(name) or Scenario(name)
@@ -297,6 +366,41 @@ def judge(scenarios):
           "no DTR raise after DTR was lowered")
     yield s.name, p, f"line states {dtr_states(s)}"
 
+    s = get("second-node")
+    p = []
+    check(p, s.status == 0, f"status {s.status}, not 0")
+    check(p, s.caller == GREETING, f"the caller received {s.caller!r}")
+    check(p, s.bulk_out == len(GREETING), f"{s.bulk_out} bytes on the link")
+    yield s.name, p, f"{len(s.caller)} greeting bytes received, standard output on a second node"
+
+    s = get("uart")
+    p = []
+    before = stderr_fields(s, "before") or []
+    registers = stderr_fields(s, "registers") or []
+    driver = stderr_fields(s, "driver") or []
+    settings = stderr_fields(s, "settings") or []
+    lcr = int(registers[1], 16) if len(registers) == 4 else None
+    mcr = int(registers[3], 16) if len(registers) == 4 else None
+    lines = int(settings[-1], 16) if len(settings) == 8 else None
+    check(p, len(before) == 2 and not int(before[1], 16) & MCR_DTR,
+          f"DTR was not low before the run: {before}")
+    check(p, s.status == 0, f"status {s.status}, not 0")
+    check(p, not s.log, f"error log {s.log}")
+    check(p, s.seconds is not None and s.seconds < PROMPT_CLOSE_SECONDS,
+          f"the run took {s.seconds} s")
+    check(p, uart_bytes == GREETING, f"the UART's far end received {uart_bytes!r}")
+    check(p, lcr is not None and lcr & LCR_FRAMING == LCR_8N1, f"line control register {registers}")
+    check(p, mcr is not None and mcr & MCR_DTR, f"DTR low in the modem control register {registers}")
+    check(p, driver and "DTR" in driver[-1].split("|"), f"the driver shows no DTR: {driver}")
+    p += settings_problems(settings[:7])
+    check(p, lines is not None and lines & termios.TIOCM_DTR,
+          f"TIOCMGET from a second open: {settings}")
+    yield s.name, p, (f"status {s.status} after {s.seconds or 0:.2f} s, no log line; "
+                      f"{len(uart_bytes)} greeting bytes on the far end; registers before: "
+                      f"mcr {' '.join(before[1:])}, after: {' '.join(registers)}; read back "
+                      f"{settings_text(settings[:7])}, TIOCMGET {modem_lines_text(lines or 0)}; "
+                      f"driver: {' '.join(driver[1:])}")
+
 
 # ---- the run -----------------------------------------------------------------
 
@@ -343,8 +447,8 @@ def main():
                 "bin/line-control": arguments.control}
     initramfs = work / "initramfs.cpio"
     initramfs.write_bytes(build_initramfs(busybox, modules, programs, arguments.examples))
-    console, report = work / "console.log", work / "report.log"
-    for path in (console, report):
+    console, uart, report = work / "console.log", work / "uart.log", work / "report.log"
+    for path in (console, uart, report):
         path.unlink(missing_ok=True)
 
     print(f"real-line: Linux {version} under QEMU (TCG); modules "
@@ -352,7 +456,8 @@ def main():
     booted = time.monotonic()
     command = [qemu, "-accel", "tcg", "-m", "256", "-nodefaults", "-display", "none",
                "-no-reboot", "-kernel", str(kernel), "-initrd", str(initramfs),
-               "-serial", f"file:{console}", "-serial", f"file:{report}",
+               "-serial", f"file:{console}", "-serial", f"file:{uart}",
+               "-serial", f"file:{report}",
                "-append", "console=ttyS0 quiet panic=-1"]
     try:
         subprocess.run(command, check=True, timeout=180, stdin=subprocess.DEVNULL)
@@ -361,11 +466,13 @@ def main():
         return 1
     guest_seconds = time.monotonic() - booted
 
-    scenarios, done = parse_report(report.read_text(errors="replace"))
+    scenarios, done, guest = parse_report(report.read_text(errors="replace"))
+    print(f"real-line: guest {guest}")
     failed = 0 if done else 1
     if not done:
         print(f"real-line: the guest stopped early; its console is in {console}")
-    for name, problems, facts in judge(scenarios):
+    uart_bytes = uart.read_bytes() if uart.exists() else b""
+    for name, problems, facts in judge(scenarios, uart_bytes):
         if name not in scenarios:
             problems = ["not run"]
         failed += bool(problems)

@@ -11,11 +11,13 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 // The pipe full before the door writes to it.
-std::size_t fillPipe(int writeEnd) {
+std::size_t fillPipe(int writeEnd, bool leaveNonBlocking) {
   const int flags = ::fcntl(writeEnd, F_GETFL);
   EXPECT_EQ(::fcntl(writeEnd, F_SETFL, flags | O_NONBLOCK), 0);
   const std::size_t filled = fillUp(writeEnd);
-  EXPECT_EQ(::fcntl(writeEnd, F_SETFL, flags), 0);
+  if (!leaveNonBlocking) {
+    EXPECT_EQ(::fcntl(writeEnd, F_SETFL, flags), 0);
+  }
   return filled;
 }
 
@@ -28,7 +30,8 @@ void PrintTo(const Ended& ended, std::ostream* os) {
     *os << "signal " << ended.ending.signal;
   }
   *os << (ended.ending.timedOut ? " (timed out)" : "") << " after "
-      << std::chrono::duration<double>(ended.took).count() << " s, output [" << ended.output << "]";
+      << std::chrono::duration<double>(ended.took).count() << " s, output [" << ended.output
+      << "], errors [" << ended.errors << "]";
 }
 
 bool exitedWith(const Ended& ended, int status) {
@@ -47,22 +50,34 @@ DoorProcess::DoorProcess(const Surroundings& surroundings) : input_(harness::ope
   launch.output = surroundings.output;
   if (launch.output < 0) {
     harness::openPipe(output_);
-    if (surroundings.pipe == Surroundings::Pipe::Full) filled_ = fillPipe(output_.writeEnd.get());
+    const bool nonBlocking = surroundings.pipe == Surroundings::Pipe::FullNonBlocking;
+    if (surroundings.pipe == Surroundings::Pipe::Full || nonBlocking) {
+      filled_ = fillPipe(output_.writeEnd.get(), nonBlocking);
+    }
     if (surroundings.pipe == Surroundings::Pipe::Closed) output_.readEnd.reset();
     launch.output = output_.writeEnd.get();
   }
+  launch.errors = surroundings.errors;
+  if (launch.errors < 0) {
+    harness::openPipe(errors_);
+    launch.errors = errors_.writeEnd.get();
+  }
   launch.closed = surroundings.closed;
   launch.limits = surroundings.limits;
+  launch.unprivileged = surroundings.unprivileged;
   launch.defaultSignals = true;
+  launch.blockedSignals = surroundings.blockedSignals;
   started_ = SteadyClock::now();
   child_.emplace(launch);
   output_.writeEnd.reset();
+  errors_.writeEnd.reset();
 }
 
 Ended DoorProcess::wait(SteadyClock::duration limit) {
   Ended ended;
   std::vector<harness::Source> sources;
   if (output_.readEnd.get() >= 0) sources.push_back({output_.readEnd.get(), &ended.output});
+  if (errors_.readEnd.get() >= 0) sources.push_back({errors_.readEnd.get(), &ended.errors});
   ended.ending = child_->collect(sources, started_ + limit);
   ended.took = SteadyClock::now() - started_;
   ended.output.erase(0, filled_);

@@ -27,21 +27,31 @@ struct Surroundings {
     Read,    // read to the end while the door runs
     Closed,  // its reading end closed before the start
     Full,    // filled to the brim: the door blocks on its first line
+    // Filled, and left non-blocking as a careless host may leave it: the
+    // door's writes fail with EAGAIN.
+    FullNonBlocking,
   };
   Pipe pipe = Pipe::Read;
+  // The door's standard error; -1 for a pipe that the test reads.
+  int errors = -1;
   // Descriptors the door starts without.
   std::vector<int> closed;
   std::vector<std::pair<int, rlim_t>> limits;
+  // Signals blocked in the mask the door inherits.
+  std::vector<int> blockedSignals;
   // Changes to the door's environment: "NAME=value" replaces NAME, a bare
   // "NAME" removes it.
   std::vector<std::string> environmentChanges;
   // Entries put after the rest of the door's environment, in this order.
   std::vector<std::string> extraEnvironment;
+  // Run by root: the door runs as the user nobody.
+  bool unprivileged = false;
 };
 
 struct Ended {
   harness::Ending ending;
   std::string output;  // what came through the pipe, the filling of a full one left out
+  std::string errors;  // what came through the standard error pipe
   std::chrono::steady_clock::duration took{};
 };
 
@@ -65,6 +75,7 @@ class DoorProcess {
  private:
   harness::Fd input_;
   harness::Pipe output_;
+  harness::Pipe errors_;
   std::size_t filled_ = 0;
   std::chrono::steady_clock::time_point started_;
   std::optional<harness::Child> child_;

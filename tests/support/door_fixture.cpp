@@ -41,6 +41,30 @@ std::string localCallerRecord() {
   return callerRecordBytes(fields);
 }
 
+std::string NewerRecord::bytes() const {
+  std::string record(length, padding);
+  const auto put = [&record, this](std::size_t offset, std::size_t width, std::string text) {
+    text.resize(width, padding);
+    record.replace(offset, width, text);
+  };
+  put(0, 2, display);
+  put(9, 2, errorCorrected);
+  put(11, 1, std::string(1, graphicsMode));
+  put(13, 5, portSpeed);
+  put(18, 5, connectSpeed);
+  put(25, 15, firstName);
+  put(40, 12, password);
+  for (const auto& [offset, byte] : bytesAt) record.at(offset) = byte;
+  return record;
+}
+
+bool holdsPieceOf(const std::string& text, const std::string& secret, std::size_t length) {
+  for (std::size_t i = 0; i + length <= secret.size(); ++i) {
+    if (text.find(secret.substr(i, length)) != std::string::npos) return true;
+  }
+  return false;
+}
+
 std::string hostConfigText(const std::string& portLine, const std::string& openingRate,
                            const std::string& firstLine) {
   std::string text = firstLine + "\r\n";
@@ -95,7 +119,8 @@ bool DoorTest::fileExists(const std::string& name) const { return sim.files.find
 void DoorTest::removeFile(const std::string& name) { sim.files.remove(name); }
 
 int DoorTest::runDoor(const std::string& commandText) {
-  Door door({sim.serial, sim.modem, sim.console, sim.environment, sim.clock, files()});
+  Door door(
+      {sim.serial, sim.modem, sim.console, sim.environment, sim.clock, files(), sim.diagnostics});
   const int status = door.run(commandText);
   finalState_.emplace(door.state());
   return status;

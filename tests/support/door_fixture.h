@@ -25,6 +25,30 @@ std::map<int, std::string> remoteAnsiCaller();
 // the console only.
 std::string localCallerRecord();
 
+// A caller password that no output of the door holds otherwise.
+inline constexpr const char* kNewerPassword = "xQ#zV9!kWj$Y";
+
+// A caller record in the newer layout (14.x/15.x hosts): `length` bytes of
+// `padding`, with the fields at their offsets, each cut or padded to its
+// width with `padding`, then the single bytes of `bytesAt` at their offsets.
+struct NewerRecord {
+  std::string display = "-1";
+  std::string errorCorrected = "-1";
+  char graphicsMode = 'Y';
+  std::string portSpeed = "38400";
+  std::string connectSpeed = "14400";
+  std::string firstName = "JOHN";
+  std::string password = kNewerPassword;
+  std::size_t length = 144;
+  char padding = ' ';
+  std::map<std::size_t, char> bytesAt;
+
+  [[nodiscard]] std::string bytes() const;
+};
+
+// Whether `text` holds a run of `length` bytes of `secret`.
+bool holdsPieceOf(const std::string& text, const std::string& secret, std::size_t length = 3);
+
 // A 45-line host configuration in DOS form.
 std::string hostConfigText(const std::string& portLine = "COM1",
                            const std::string& openingRate = "38400",

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/linux/modem_registers.h"
 
@@ -108,8 +109,17 @@ int FakeTtyDriver::queuedOutput(int fd, int& bytes) {
   Line* line = lineOf(fd, failure);
   if (line == nullptr) return kernelTtyDriver().queuedOutput(fd, bytes);
   if (failure != 0) return failure;
+  if (line->sentPerSecond > 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!line->sendingSince) line->sendingSince.emplace(now, line->queued);
+    const auto& [since, queuedThen] = *line->sendingSince;
+    const auto sent = std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count() *
+                      line->sentPerSecond / 1000;
+    line->queued = static_cast<int>(std::max<std::int64_t>(0, queuedThen - sent));
+  }
   bytes = line->queued;
-  line->queued = std::max(0, line->queued - line->sentPerQuery);
+  const int floor = std::min(line->queued, line->queueStopsAt);
+  line->queued = std::max({0, floor, line->queued - line->sentPerQuery});
   return 0;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/tty_driver.h"
@@ -24,9 +27,13 @@ class FakeTtyDriver : public TtyDriver {
     int lineStatusError = 0;
     // After a hang-up every call but close answers EIO.
     bool hungUp = false;
-    // TIOCOUTQ's answer; each query finds this many fewer bytes queued.
+    // TIOCOUTQ's answer; each query finds this many fewer bytes queued,
+    // down to queueStopsAt, and so many fewer each second from the first
+    // query on.
     int queued = 0;
     int sentPerQuery = 0;
+    int queueStopsAt = 0;
+    int sentPerSecond = 0;
     // TIOCSERGETLSR finds the transmitter busy this many times first.
     int busyTransmitterQueries = 0;
     // The masks of every TIOCMBIS and TIOCMBIC, in order.
@@ -39,6 +46,9 @@ class FakeTtyDriver : public TtyDriver {
     // The input lines change as the UART sees them: each line that changes
     // counts once, RI only on its trailing edge.
     void setInputs(int lines);
+
+    // The first query's time and queue, for sentPerSecond.
+    std::optional<std::pair<std::chrono::steady_clock::time_point, int>> sendingSince;
   };
 
   // The line on the device at this path, carrier, DSR and CTS up.

@@ -16,10 +16,16 @@ std::string SimulatedSerial::received() const {
   return bytes;
 }
 
+ErrorNumber SimulatedSerial::noted(ErrorNumber result) {
+  if (result != error::kNone) failed = true;
+  return result;
+}
+
 ErrorNumber SimulatedSerial::open(std::string_view settings, int bufferLength) {
   events.push_back({SerialEvent::Kind::Open, std::string(settings), bufferLength, openResult});
+  opened = true;
   if (openResult == error::kNone) isOpen = true;
-  return openResult;
+  return noted(openResult);
 }
 
 ErrorNumber SimulatedSerial::nextWriteResult() {
@@ -33,21 +39,21 @@ ErrorNumber SimulatedSerial::nextWriteResult() {
 ErrorNumber SimulatedSerial::write(std::string_view text) {
   const ErrorNumber result = nextWriteResult();
   events.push_back({SerialEvent::Kind::Write, std::string(text), 0, result});
-  return result;
+  return noted(result);
 }
 
 // The simulated channel's own line end is empty, as the Linux channel's is.
 ErrorNumber SimulatedSerial::writeLine(std::string_view text) {
   const ErrorNumber result = nextWriteResult();
   events.push_back({SerialEvent::Kind::WriteLine, std::string(text), 0, result});
-  return result;
+  return noted(result);
 }
 
 ErrorNumber SimulatedSerial::close() {
   events.push_back({SerialEvent::Kind::Close, {}, 0, isOpen ? closeResult : error::kNone});
   const ErrorNumber result = isOpen ? closeResult : error::kNone;
   isOpen = false;
-  return result;
+  return noted(result);
 }
 
 std::uint8_t SimulatedModem::readPortByte(int address) {
@@ -113,10 +119,6 @@ std::string SimulatedEnvironment::environmentEntry(int index) {
 
 namespace {
 
-bool isUsablePath(const std::string& path) {
-  return !path.empty() && path.find('\0') == std::string::npos;
-}
-
 // Hands out the bytes a file held when it was opened, as much as a read
 // asks for unless the file says less, and fails once a read reaches the
 // file's failing offset.
@@ -126,6 +128,7 @@ class SimulatedTextFile : public BufferedTextFile {
       : bytes_(file.bytes),
         failsAt_(file.readFailsAt),
         error_(file.readError),
+        reason_(file.readErrorReason),
         chunk_(file.readChunk),
         openCount_(openCount) {
     ++openCount_;
@@ -136,7 +139,10 @@ class SimulatedTextFile : public BufferedTextFile {
 
  protected:
   ErrorNumber fill(char* buffer, std::size_t capacity, std::size_t& got) override {
-    if (offset_ >= failsAt_) return error_;
+    if (offset_ >= failsAt_) {
+      setFailureReason(reason_);
+      return error_;
+    }
     const std::size_t end =
         std::min({bytes_.size(), failsAt_, offset_ + std::min(capacity, chunk_)});
     got = end - std::min(offset_, end);
@@ -149,6 +155,7 @@ class SimulatedTextFile : public BufferedTextFile {
   std::string bytes_;
   std::size_t failsAt_;
   ErrorNumber error_;
+  std::string reason_;
   std::size_t chunk_;
   int& openCount_;
   std::size_t offset_ = 0;
@@ -175,13 +182,20 @@ const SimulatedFile* SimulatedFiles::find(const std::string& path) const {
   return entry == entries_.end() ? nullptr : &entry->second;
 }
 
-ErrorNumber SimulatedFiles::openForReading(const std::string& path,
-                                           const SimulatedFile*& file) const {
-  if (!isUsablePath(path)) return error::kBadFileName;
+// The Linux file service's words for the same cases.
+ErrorNumber SimulatedFiles::failed(ErrorNumber number, std::string_view reason) {
+  failureReason_ = reason;
+  return number;
+}
+
+ErrorNumber SimulatedFiles::openForReading(const std::string& path, const SimulatedFile*& file) {
+  if (const std::string_view unusable = unusablePathReason(path); !unusable.empty()) {
+    return failed(error::kBadFileName, unusable);
+  }
   file = find(path);
-  if (file == nullptr) return error::kFileNotFound;
-  if (file->isDirectory) return error::kPathAccess;
-  if (!file->accessible) return error::kPermissionDenied;
+  if (file == nullptr) return failed(error::kFileNotFound, "No such file or directory");
+  if (file->isDirectory) return failed(error::kPathAccess, "Is a directory");
+  if (!file->accessible) return failed(error::kPermissionDenied, "Permission denied");
   return error::kNone;
 }
 
@@ -192,28 +206,42 @@ ErrorNumber SimulatedFiles::openText(const std::string& path, std::unique_ptr<Te
   return error::kNone;
 }
 
-ErrorNumber SimulatedFiles::readFirstRecord(const std::string& path, Record& record) {
+ErrorNumber SimulatedFiles::readFirstRecord(const std::string& path, Record& record,
+                                            std::string& pastRecord) {
+  pastRecord.clear();
   const SimulatedFile* entry = nullptr;
   if (const ErrorNumber failed = openForReading(path, entry)) return failed;
   // A short file reads as if the missing bytes were blanks; its end is read
   // too, so a failure at that offset counts.
   record.fill(' ');
+  const std::string& bytes = entry->bytes;
   const std::size_t failsAt = entry->readFailsAt;
-  entry->bytes.copy(record.data(), std::min({entry->bytes.size(), record.size(), failsAt}));
-  const bool fails = failsAt < record.size() && failsAt <= entry->bytes.size();
-  return fails ? entry->readError : error::kNone;
+  bytes.copy(record.data(), std::min({bytes.size(), record.size(), failsAt}));
+  // A file that ends with its record is read up to its end once more.
+  const std::size_t readTo = bytes.size() < record.size() ? record.size() : kLongRecordLength;
+  if (failsAt < readTo && failsAt <= bytes.size()) {
+    return failed(entry->readError, entry->readErrorReason);
+  }
+  if (bytes.size() > record.size()) {
+    pastRecord = bytes.substr(record.size(), kLongRecordLength - record.size());
+  }
+  return error::kNone;
 }
 
 ErrorNumber SimulatedFiles::appendLine(const std::string& path, std::string_view line) {
-  if (!isUsablePath(path)) return error::kBadFileName;
+  if (const std::string_view unusable = unusablePathReason(path); !unusable.empty()) {
+    return failed(error::kBadFileName, unusable);
+  }
   if (const std::size_t slash = path.rfind('/'); slash != std::string::npos) {
     const SimulatedFile* parent = find(path.substr(0, slash));
-    if (parent == nullptr || !parent->isDirectory) return error::kFileNotFound;
+    if (parent == nullptr || !parent->isDirectory) {
+      return failed(error::kFileNotFound, "No such file or directory");
+    }
   }
   SimulatedFile& file = entries_[path];
-  if (file.isDirectory) return error::kPathAccess;
-  if (!file.accessible) return error::kPermissionDenied;
-  if (line.size() > spaceLeft) return error::kDiskFull;
+  if (file.isDirectory) return failed(error::kPathAccess, "Is a directory");
+  if (!file.accessible) return failed(error::kPermissionDenied, "Permission denied");
+  if (line.size() > spaceLeft) return failed(error::kDiskFull, "No space left on device");
   file.bytes.append(line);
   spaceLeft -= line.size();
   return error::kNone;

@@ -14,6 +14,7 @@
 #include "platform/modem_registers.h"
 #include "platform/platform.h"
 #include "platform/serial_channel.h"
+#include "platform/sysop_diagnostics.h"
 
 namespace voskelt::sim {
 
@@ -30,6 +31,10 @@ class SimulatedSerial : public SerialChannel {
  public:
   ErrorNumber openResult = error::kNone;
   ErrorNumber closeResult = error::kNone;
+  // What the channel says for the sysop: the device, and the reason of every
+  // failed call.
+  std::string deviceName = "/dev/ttyUSB0";
+  std::string reason = "Input/output error";
   // Results of the writes to come, in order; writes beyond the script succeed.
   std::deque<ErrorNumber> writeResults;
 
@@ -43,9 +48,14 @@ class SimulatedSerial : public SerialChannel {
   ErrorNumber write(std::string_view text) override;
   ErrorNumber writeLine(std::string_view text) override;
   ErrorNumber close() override;
+  std::string device() const override { return opened ? deviceName : std::string(); }
+  std::string failureReason() const override { return failed ? reason : std::string(); }
 
  private:
   ErrorNumber nextWriteResult();
+  ErrorNumber noted(ErrorNumber result);
+  bool opened = false;
+  bool failed = false;
 };
 
 struct PortAccess {
@@ -118,6 +128,7 @@ struct SimulatedFile {
   // or a lost network share fails a read part-way through a file.
   std::size_t readFailsAt = kNever;
   ErrorNumber readError = error::kPathAccess;
+  std::string readErrorReason = "Input/output error";
   // The most bytes one read hands out, so that line ends and items fall
   // across the reader's refills.
   std::size_t readChunk = kNever;
@@ -144,15 +155,29 @@ class SimulatedFiles : public FileSystem {
   [[nodiscard]] int openTextFiles() const { return openTextFiles_; }
 
   ErrorNumber openText(const std::string& path, std::unique_ptr<TextFile>& file) override;
-  ErrorNumber readFirstRecord(const std::string& path, Record& record) override;
+  ErrorNumber readFirstRecord(const std::string& path, Record& record,
+                              std::string& pastRecord) override;
   ErrorNumber appendLine(const std::string& path, std::string_view line) override;
+  std::string failureReason() const override { return failureReason_; }
 
  private:
   // The plain file at `path` for reading, or why it cannot be opened.
-  ErrorNumber openForReading(const std::string& path, const SimulatedFile*& file) const;
+  ErrorNumber openForReading(const std::string& path, const SimulatedFile*& file);
+  ErrorNumber failed(ErrorNumber number, std::string_view reason);
+  std::string failureReason_;
 
   std::map<std::string, SimulatedFile> entries_;
   int openTextFiles_ = 0;
+};
+
+// The sysop's lines, and the caller's port as the door told it.
+class SimulatedDiagnostics : public SysopDiagnostics {
+ public:
+  std::vector<std::string> lines;
+  std::vector<std::string> callerPorts;
+
+  void setCallerPort(std::string_view portName) override { callerPorts.emplace_back(portName); }
+  void report(std::string_view line) override { lines.emplace_back(line); }
 };
 
 class SimulatedPlatform {
@@ -163,8 +188,9 @@ class SimulatedPlatform {
   SimulatedEnvironment environment;
   FixedClock clock;
   SimulatedFiles files;
+  SimulatedDiagnostics diagnostics;
 
-  Platform platform() { return {serial, modem, console, environment, clock, files}; }
+  Platform platform() { return {serial, modem, console, environment, clock, files, diagnostics}; }
 };
 
 }  // namespace voskelt::sim

@@ -1,6 +1,7 @@
 #include "harness/program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -33,7 +34,8 @@ std::vector<char*> pointersTo(const std::vector<std::string>& texts) {
 }
 
 // What a child that could not start the program reports: errno and the
-// step that failed ('c' chdir, else the start itself).
+// step that failed ('c' chdir, 'u' the change of user, else the start
+// itself).
 struct StartReport {
   int code;
   char step;
@@ -51,6 +53,7 @@ struct ChildPlan {
   volatile StartReport* report;
   struct sigaction defaultAction;
   sigset_t noSignals;
+  sigset_t blocked;
 };
 
 [[noreturn]] void fail(const ChildPlan& plan, char step) {
@@ -79,6 +82,15 @@ struct ChildPlan {
       if (::sigaction(number, &plan.defaultAction, nullptr) != 0) fail(plan, 's');
     }
     if (::sigprocmask(SIG_SETMASK, &plan.noSignals, nullptr) != 0) fail(plan, 's');
+  }
+  if (!launch.blockedSignals.empty() && ::sigprocmask(SIG_BLOCK, &plan.blocked, nullptr) != 0) {
+    fail(plan, 's');
+  }
+  if (launch.unprivileged && ::geteuid() == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+      fail(plan, 'u');
+    }
   }
   if (!launch.workingDirectory.empty() && ::chdir(launch.workingDirectory.c_str()) != 0) {
     fail(plan, 'c');
@@ -127,10 +139,13 @@ Child::Child(const Launch& launch) {
   const std::vector<char*> envp = pointersTo(launch.environment);
   volatile StartReport failure{0, 0};
   ChildPlan plan{launch,   argv.data(), launch.environment.empty() ? environ : envp.data(),
-                 &failure, {},          {}};
+                 &failure, {},          {},
+                 {}};
   plan.defaultAction.sa_handler = SIG_DFL;
   sigemptyset(&plan.defaultAction.sa_mask);
   sigemptyset(&plan.noSignals);
+  sigemptyset(&plan.blocked);
+  for (const int number : launch.blockedSignals) sigaddset(&plan.blocked, number);
 
   // What this process has printed comes before what the program prints.
   std::fflush(stdout);

@@ -61,6 +61,12 @@ struct Launch {
   // signal blocked, whatever a test runner left; otherwise the program
   // inherits them.
   bool defaultSignals = false;
+  // Signals the program starts with blocked, as a host's mask would leave
+  // them; the rest of the mask as above.
+  std::vector<int> blockedSignals;
+  // Started by root: runs as the user nobody (65534), so that file
+  // permissions count as they do for a node's own user.
+  bool unprivileged = false;
 };
 
 // How a program ended.

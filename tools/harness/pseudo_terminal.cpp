@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
+#include <thread>
 
 namespace voskelt::harness {
 
@@ -95,6 +96,32 @@ std::string PseudoTerminal::readArrived(std::chrono::milliseconds quiet) {
     // Closed: the slave side has closed and everything has been read.
     if (readAvailable(master_, arrived) == ReadEnd::Closed) return arrived;
   }
+}
+
+std::string PseudoTerminal::readSlowly(int bytesPerSecond, const std::atomic<bool>& hurry) {
+  using SteadyClock = std::chrono::steady_clock;
+  const auto perByte =
+      std::chrono::duration_cast<SteadyClock::duration>(std::chrono::seconds(1)) / bytesPerSecond;
+  std::string arrived;
+  // The pace is kept against the clock, so that a reader held up for a
+  // moment catches up and the average holds.
+  SteadyClock::time_point next = SteadyClock::now();
+  while (!hurry) {
+    std::this_thread::sleep_until(next);
+    char byte = 0;
+    const ssize_t n = ::read(master_, &byte, 1);
+    if (n == 1) {
+      arrived.push_back(byte);
+      next += perByte;
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return arrived;
+    pollfd entry{master_, POLLIN, 0};
+    ::poll(&entry, 1, 10);
+    // Waiting for bytes is no reason to take the next ones faster.
+    next = SteadyClock::now();
+  }
+  return arrived + readArrived();
 }
 
 }  // namespace voskelt::harness

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -48,6 +49,10 @@ class PseudoTerminal {
 
   // What has arrived at the master, read until nothing more comes for `quiet`.
   std::string readArrived(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
+
+  // Reads one byte at a time, `bytesPerSecond` of them a second, as a slow
+  // line takes them, until `hurry` is set; then the rest as readArrived.
+  std::string readSlowly(int bytesPerSecond, const std::atomic<bool>& hurry);
 
  private:
   int master_ = -1;

@@ -57,8 +57,20 @@ class Descriptor {
   int fd_;
 };
 
-bool isUsablePath(const std::string& path) {
-  return !path.empty() && path.find('\0') == std::string::npos;
+// The door's number for `errnoValue`, its words in `reason`.
+ErrorNumber failedWith(int errnoValue, std::string& reason) {
+  reason = std::strerror(errnoValue);
+  return fileErrorNumber(errnoValue);
+}
+
+ErrorNumber notPlainFile(const struct stat& info, std::string& reason) {
+  reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a plain file";
+  return error::kPathAccess;
+}
+
+ErrorNumber unusablePath(const std::string& path, std::string& reason) {
+  reason = unusablePathReason(path);
+  return reason.empty() ? error::kNone : error::kBadFileName;
 }
 
 // Opens a data file for reading; only regular files are read. What is not
@@ -66,29 +78,30 @@ bool isUsablePath(const std::string& path) {
 // place never sees an open and a close (a tty's would move its modem
 // lines); O_NONBLOCK and the check after the open cover a file swapped in
 // between.
-ErrorNumber openDataFile(const std::string& path, int& fd) {
-  if (!isUsablePath(path)) return error::kBadFileName;
+ErrorNumber openDataFile(const std::string& path, int& fd, std::string& reason) {
+  if (const ErrorNumber failed = unusablePath(path, reason)) return failed;
   struct stat named {};
-  if (::stat(path.c_str(), &named) != 0) return fileErrorNumber(errno);
-  if (!S_ISREG(named.st_mode)) return error::kPathAccess;
+  if (::stat(path.c_str(), &named) != 0) return failedWith(errno, reason);
+  if (!S_ISREG(named.st_mode)) return notPlainFile(named, reason);
   fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fileErrorNumber(errno);
+  if (fd < 0) return failedWith(errno, reason);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     fd = -1;
-    return error::kPathAccess;
+    return notPlainFile(info, reason);
   }
   return error::kNone;
 }
 
 // Reads until `length` bytes or end of file, continuing short reads.
-ErrorNumber readFully(int fd, char* buffer, std::size_t length, std::size_t& got) {
+ErrorNumber readFully(int fd, char* buffer, std::size_t length, std::size_t& got,
+                      std::string& reason) {
   got = 0;
   while (got < length) {
     const ssize_t n = ::read(fd, buffer + got, length - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fileErrorNumber(errno);
+    if (n < 0) return failedWith(errno, reason);
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
@@ -104,7 +117,11 @@ class LinuxTextFile : public BufferedTextFile {
     for (;;) {
       const ssize_t n = ::read(descriptor_.get(), buffer, capacity);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return fileErrorNumber(errno);
+      if (n < 0) {
+        const int readErrno = errno;
+        setFailureReason(std::strerror(readErrno));
+        return fileErrorNumber(readErrno);
+      }
       got = static_cast<std::size_t>(n);
       return error::kNone;
     }
@@ -135,19 +152,30 @@ void lockForAppend(int fd) {
 
 ErrorNumber LinuxFileSystem::openText(const std::string& path, std::unique_ptr<TextFile>& file) {
   int fd = -1;
-  if (const ErrorNumber failed = openDataFile(path, fd)) return failed;
+  if (const ErrorNumber failed = openDataFile(path, fd, failureReason_)) return failed;
   file = std::make_unique<LinuxTextFile>(fd);
   return error::kNone;
 }
 
-ErrorNumber LinuxFileSystem::readFirstRecord(const std::string& path, Record& record) {
+ErrorNumber LinuxFileSystem::readFirstRecord(const std::string& path, Record& record,
+                                             std::string& pastRecord) {
+  pastRecord.clear();
   int fd = -1;
-  if (const ErrorNumber failed = openDataFile(path, fd)) return failed;
+  if (const ErrorNumber failed = openDataFile(path, fd, failureReason_)) return failed;
   const Descriptor descriptor(fd);
   // A short file reads as if the missing bytes were blanks.
   record.fill(' ');
   std::size_t got = 0;
-  return readFully(descriptor.get(), record.data(), record.size(), got);
+  if (const ErrorNumber failed =
+          readFully(descriptor.get(), record.data(), record.size(), got, failureReason_)) {
+    return failed;
+  }
+  if (got < record.size()) return error::kNone;
+  pastRecord.resize(kLongRecordLength - kRecordLength);
+  const ErrorNumber failed =
+      readFully(descriptor.get(), pastRecord.data(), pastRecord.size(), got, failureReason_);
+  pastRecord.resize(failed == error::kNone ? got : 0);
+  return failed;
 }
 
 void cutBackAppend(int fd, std::size_t written) {
@@ -158,10 +186,10 @@ void cutBackAppend(int fd, std::size_t written) {
 }
 
 ErrorNumber LinuxFileSystem::appendLine(const std::string& path, std::string_view line) {
-  if (!isUsablePath(path)) return error::kBadFileName;
+  if (const ErrorNumber failed = unusablePath(path, failureReason_)) return failed;
   Descriptor descriptor(::open(
       path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644));
-  if (descriptor.get() < 0) return fileErrorNumber(errno);
+  if (descriptor.get() < 0) return failedWith(errno, failureReason_);
   lockForAppend(descriptor.get());
   std::size_t written = 0;
   while (written < line.size()) {
@@ -171,12 +199,12 @@ ErrorNumber LinuxFileSystem::appendLine(const std::string& path, std::string_vie
       const int writeErrno = errno;
       // A torn line would have the next one glued to it.
       if (written > 0) cutBackAppend(descriptor.get(), written);
-      return fileErrorNumber(writeErrno);
+      return failedWith(writeErrno, failureReason_);
     }
     written += static_cast<std::size_t>(n);
   }
   // A late write error of the file system shows only at close.
-  if (const int closeErrno = descriptor.close()) return fileErrorNumber(closeErrno);
+  if (const int closeErrno = descriptor.close()) return failedWith(closeErrno, failureReason_);
   return error::kNone;
 }
 

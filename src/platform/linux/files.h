@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "platform/files.h"
 
@@ -10,8 +11,13 @@ class LinuxFileSystem : public FileSystem {
  public:
   [[nodiscard]] ErrorNumber openText(const std::string& path,
                                      std::unique_ptr<TextFile>& file) override;
-  [[nodiscard]] ErrorNumber readFirstRecord(const std::string& path, Record& record) override;
+  [[nodiscard]] ErrorNumber readFirstRecord(const std::string& path, Record& record,
+                                            std::string& pastRecord) override;
   [[nodiscard]] ErrorNumber appendLine(const std::string& path, std::string_view line) override;
+  [[nodiscard]] std::string failureReason() const override { return failureReason_; }
+
+ private:
+  std::string failureReason_;
 };
 
 // The door's number for a failed file operation's errno.

@@ -2,10 +2,9 @@
 
 #include <unistd.h>
 
-#include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/linux/tty_driver.h"
 #include "platform/serial_channel.h"
@@ -29,6 +28,8 @@ class LinuxSerialChannel : public SerialChannel {
   [[nodiscard]] ErrorNumber write(std::string_view text) override;
   [[nodiscard]] ErrorNumber writeLine(std::string_view text) override;
   [[nodiscard]] ErrorNumber close() override;
+  [[nodiscard]] std::string device() const override { return device_; }
+  [[nodiscard]] std::string failureReason() const override { return failureReason_; }
 
   [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
   // Whether the line is open on the device, pipe or socket that `fd`
@@ -36,13 +37,12 @@ class LinuxSerialChannel : public SerialChannel {
   [[nodiscard]] bool isOpenOn(int fd) const;
 
  private:
-  [[nodiscard]] ErrorNumber configure(std::uint32_t bitsPerSecond) const;
+  [[nodiscard]] ErrorNumber configure(std::uint32_t bitsPerSecond);
+  [[nodiscard]] ErrorNumber failed(ErrorNumber number, std::string reason);
   [[nodiscard]] ErrorNumber makeNonBlocking();
   // Closes the device, or gives standard output back as the host left it.
   void release();
   [[nodiscard]] ErrorNumber drain() const;
-  // How long sending this many bytes may take before the line counts as stuck.
-  [[nodiscard]] std::chrono::milliseconds transferBudget(std::size_t bytes) const;
 
   TtyDriver& driver_;
   int standardOutput_;
@@ -50,7 +50,8 @@ class LinuxSerialChannel : public SerialChannel {
   bool onStandardOutput_ = false;
   // Its status flags as the host left them, while the door has changed them.
   std::optional<int> hostFlags_;
-  std::uint32_t bitsPerSecond_ = 0;
+  std::string device_;
+  std::string failureReason_;
 };
 
 }  // namespace voskelt

@@ -1,0 +1,74 @@
+#include "platform/linux/sysop_diagnostics.h"
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "platform/linux/port_mapping.h"
+
+namespace voskelt {
+
+namespace {
+
+// As long as the console waits for a stuck terminal: the node is never held.
+constexpr std::chrono::milliseconds kStallLimit{2000};
+
+// The same open device, pipe or socket: a character device by its device
+// number (two nodes of one tty), anything else by its inode.
+bool sameObject(const struct stat& a, const struct stat& b) {
+  if (S_ISCHR(a.st_mode) || S_ISCHR(b.st_mode)) {
+    return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
+  }
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+LinuxSysopDiagnostics::LinuxSysopDiagnostics(int errorFd, int outputFd)
+    : errorFd_(errorFd), outputFd_(outputFd) {}
+
+void LinuxSysopDiagnostics::setCallerPort(std::string_view portName) {
+  callerDevice_ = portDevicePath(portName);
+}
+
+bool LinuxSysopDiagnostics::isTheDevice(const std::string& device) const {
+  struct stat error {};
+  if (::fstat(errorFd_, &error) != 0) return false;
+  struct stat line {};
+  const bool found =
+      device == "-" ? ::fstat(outputFd_, &line) == 0 : ::stat(device.c_str(), &line) == 0;
+  return found && sameObject(error, line);
+}
+
+bool LinuxSysopDiagnostics::reachesTheCaller() const {
+  if (callerDevice_) return isTheDevice(*callerDevice_);
+  return isTheDevice(comDevicePath(1)) || isTheDevice(comDevicePath(2));
+}
+
+void LinuxSysopDiagnostics::report(std::string_view line) {
+  if (givenUp_ || reachesTheCaller()) return;
+  std::string text(line);
+  text.push_back('\n');
+  std::string_view left = text;
+  while (!left.empty()) {
+    pollfd entry{errorFd_, POLLOUT, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(kStallLimit.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (entry.revents & POLLOUT) == 0) {
+      givenUp_ = true;
+      return;
+    }
+    const ssize_t written = ::write(errorFd_, left.data(), left.size());
+    if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (written <= 0) {
+      givenUp_ = true;
+      return;
+    }
+    left.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace voskelt

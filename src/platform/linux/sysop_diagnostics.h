@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/sysop_diagnostics.h"
+
+namespace voskelt {
+
+// The sysop's lines on standard error. A line is left out when standard
+// error is the caller's line: the same device, pipe or socket as the one
+// the caller's port maps to (with VOSKELT_COM<n>=-, standard output),
+// whether or not the line is open yet. The device is compared by its
+// identity, never opened. Until the port is known, or when its name maps to
+// no device, it is compared with both COM1 and COM2.
+class LinuxSysopDiagnostics : public SysopDiagnostics {
+ public:
+  explicit LinuxSysopDiagnostics(int errorFd, int outputFd);
+
+  void setCallerPort(std::string_view portName) override;
+  void report(std::string_view line) override;
+
+ private:
+  [[nodiscard]] bool reachesTheCaller() const;
+  [[nodiscard]] bool isTheDevice(const std::string& device) const;
+
+  int errorFd_;
+  int outputFd_;
+  std::optional<std::string> callerDevice_;
+  bool givenUp_ = false;
+};
+
+}  // namespace voskelt

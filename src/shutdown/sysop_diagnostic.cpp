@@ -1,0 +1,66 @@
+#include "state/door.h"
+
+namespace voskelt {
+
+namespace {
+
+// Texts from files and the command line go to the sysop's terminal: their
+// control bytes must not work it.
+std::string shownSafely(std::string_view text) {
+  std::string shown(text);
+  for (char& byte : shown) {
+    if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F) byte = '?';
+  }
+  return shown;
+}
+
+}  // namespace
+
+Door::Diagnosis Door::fileFailure(const std::string& path, std::string doing,
+                                  const FileSystem& files) {
+  return {path, std::move(doing), files.failureReason()};
+}
+
+Door::Diagnosis Door::readFailure(const std::string& path, std::string doing,
+                                  const TextFile& file) {
+  return {path, std::move(doing), file.failureReason()};
+}
+
+Door::Diagnosis Door::lineFailure(std::string doing) const {
+  std::string port = state_.portName;
+  if (!port.empty() && port.back() == ':') port.pop_back();
+  const std::string device = state_.serialChannel.device();
+  std::string subject = port;
+  if (device == "-") {
+    subject = "standard output (" + port + ")";
+  } else if (!device.empty()) {
+    subject = device + " (" + port + ")";
+  }
+  return {std::move(subject), std::move(doing), state_.serialChannel.failureReason()};
+}
+
+void Door::reportToSysop(const Diagnosis& diagnosis, ErrorNumber number, LineLabel label) {
+  std::string line = "voskelt: ";
+  if (!diagnosis.subject.empty()) line += diagnosis.subject + ": ";
+  line += diagnosis.doing;
+  if (!diagnosis.reason.empty()) line += ": " + diagnosis.reason;
+  if (number != error::kNone) {
+    line += " (error " + std::to_string(number) + " in line " + std::to_string(label) + ")";
+  }
+  platform_.diagnostics.report(shownSafely(line));
+}
+
+void Door::reportPassedWrites() {
+  // The tenth failed write is the trap's to report.
+  const int count = state_.portErrorCount;
+  if (outcome_.passedWritesReported || count == 0 || count > kPassedWriteFailures) return;
+  outcome_.passedWritesReported = true;
+  Diagnosis summary = passedWrite_;
+  summary.doing = std::to_string(count) +
+                  (count == 1 ? " failed write to the caller's line was let pass"
+                              : " failed writes to the caller's line were let pass") +
+                  "; the last";
+  reportToSysop(summary, error::kDeviceIo, passedWriteLabel_);
+}
+
+}  // namespace voskelt

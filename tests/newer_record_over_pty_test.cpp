@@ -1,0 +1,140 @@
+// The built door with the caller records that today's hosts write, the
+// caller on a pseudo-terminal: the greeting, the status and the password
+// kept off the line, the console and the log.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "caller_session.h"
+#include "harness/escape.h"
+#include "support/built_door.h"
+#include "support/door_fixture.h"
+
+namespace voskelt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct HostCase {
+  const char* name;
+  NewerRecord record;
+  const char* openingRate;  // line 45 of a PCBOARD.DAT beside the record; null: none
+  int comPort;              // the line's port; DOOR.CFG names COM1
+  int status;
+  std::uint32_t lineRate;  // 0: the door leaves the line as it found it
+  std::string line;
+  std::string console;
+};
+
+void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
+
+NewerRecord written(std::size_t length, char padding, const char* connectSpeed,
+                    const char* portSpeed, std::map<std::size_t, char> bytesAt) {
+  NewerRecord record;
+  record.length = length;
+  record.padding = padding;
+  record.connectSpeed = connectSpeed;
+  record.portSpeed = portSpeed;
+  record.bytesAt = std::move(bytesAt);
+  return record;
+}
+
+class NewerRecordOverPtyTest : public ::testing::TestWithParam<HostCase> {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "voskelt-newer-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  void writeFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(directory_ / name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << name;
+  }
+  [[nodiscard]] std::string readFile(const std::string& name) const {
+    std::ifstream in(directory_ / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+  fs::path directory_;
+};
+
+TEST_P(NewerRecordOverPtyTest, GreetsWithoutAByteOfThePassword) {
+  const HostCase& c = GetParam();
+  writeFile("DOOR.CFG", "COM1\r\nPCBOARD.SYS\r\nCHESS\r\n");
+  writeFile("PCBOARD.SYS", c.record.bytes());
+  if (c.openingRate != nullptr) writeFile("PCBOARD.DAT", hostConfigText("COM1", c.openingRate));
+
+  caller::SessionOptions options;
+  options.program = VOSKELT_DOOR_PATH;
+  options.arguments = {"DOOR.CFG/CHESS"};
+  options.comPort = c.comPort;
+  options.workingDirectory = directory_.string();
+  options.environment = {"PCB"};
+  options.captureConsole = true;
+  options.timeoutMilliseconds = 20'000;
+  const caller::SessionResult result = caller::runSession(options);
+
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitStatus, c.status);
+  EXPECT_EQ(harness::escapeBytes(result.lineBytes), harness::escapeBytes(c.line));
+  EXPECT_EQ(harness::escapeBytes(result.console), harness::escapeBytes(c.console));
+  ASSERT_TRUE(result.settings.has_value());
+  if (c.lineRate != 0) {
+    EXPECT_EQ(result.settings->rate, c.lineRate);
+    EXPECT_TRUE(result.settings->clocal);
+  } else {
+    EXPECT_FALSE(result.settings->clocal);
+  }
+  const std::string log = readFile("VOSKELT.ERR");
+  EXPECT_EQ(log.empty(), c.status != exit_status::kErrorLogged) << log;
+  for (const std::string* output : {&result.lineBytes, &result.console, &result.errors, &log}) {
+    EXPECT_FALSE(holdsPieceOf(*output, c.record.password)) << harness::escapeBytes(*output);
+  }
+}
+
+const std::string kGreeting = greetingBytes("JOHN", "CHESS");
+const std::string kPlainGreeting = greetingBytes("JOHN", "CHESS", false);
+const std::string kEcho = greetingConsole("JOHN", "CHESS");
+
+NewerRecord displayOff(NewerRecord record) {
+  record.display = " 0";
+  return record;
+}
+
+NewerRecord withoutGraphics(NewerRecord record) {
+  record.graphicsMode = 'N';
+  return record;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TodaysHosts, NewerRecordOverPtyTest,
+    ::testing::Values(
+        HostCase{"BlankPadded144Telnet", written(144, ' ', "Telne", "38400", {{128, 1}}), nullptr,
+                 1, exit_status::kNormal, 38400, kGreeting, kEcho},
+        HostCase{"NulPadded144", withoutGraphics(written(144, '\0', "3840", "", {{128, '1'}})),
+                 nullptr, 1, exit_status::kNormal, 38400, kGreeting, kEcho},
+        HostCase{"Local148", written(148, ' ', "Local", "57600", {{125, 1}}), nullptr, 1,
+                 exit_status::kNormal, 0, "", kEcho},
+        HostCase{"Record128WithoutEcho", displayOff(written(128, ' ', "14400", "57600", {})),
+                 nullptr, 1, exit_status::kNormal, 57600, kGreeting, ""},
+        HostCase{"Record128WithoutGraphics", withoutGraphics(written(128, '\0', "RLogi", "", {})),
+                 nullptr, 1, exit_status::kNormal, 38400, kPlainGreeting, kEcho},
+        // Read in the 1988 layout, offset 41 would greet the caller with the password.
+        HostCase{"HandMadeHostConfigurationAt19200",
+                 written(144, ' ', "Telne", "38400", {{128, 1}}), "19200", 1, exit_status::kNormal,
+                 38400, kGreeting, kEcho},
+        HostCase{"LineThatCannotBeOpened", written(144, ' ', "Telne", "38400", {{128, 1}}), nullptr,
+                 2, exit_status::kErrorLogged, 0, "", failureNotices("", 68)}),
+    [](const ::testing::TestParamInfo<HostCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace voskelt::test
