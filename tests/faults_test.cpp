@@ -358,7 +358,9 @@ INSTANTIATE_TEST_SUITE_P(
                             // Root writes into a read-only directory all the
                             // same, so root's door runs as nobody, in a
                             // directory of nobody's.
-                            if (::geteuid() == 0) ASSERT_EQ(::chown(".", 65534, 65534), 0);
+                            if (::geteuid() == 0) {
+                              ASSERT_EQ(::chown(".", 65534, 65534), 0);
+                            }
                             fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec);
                           },
                           70, "Permission denied", true}),

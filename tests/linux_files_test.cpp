@@ -61,14 +61,20 @@ class LinuxFilesTest : public ::testing::Test {
     std::unique_ptr<TextFile> file;
     Record record{};
     std::string pastRecord;
-    const std::array<ErrorNumber, 3> results = {files.openText(target, file),
-                                                files.readFirstRecord(target, record, pastRecord),
-                                                files.appendLine(target, "line\r\n")};
+    std::array<ErrorNumber, 3> results{};
+    results[0] = files.openText(target, file);
+    reasons[0] = files.failureReason();
+    results[1] = files.readFirstRecord(target, record, pastRecord);
+    reasons[1] = files.failureReason();
+    results[2] = files.appendLine(target, "line\r\n");
+    reasons[2] = files.failureReason();
     EXPECT_EQ(file == nullptr, results[0] != error::kNone) << target;
     return results;
   }
 
   LinuxFileSystem files;
+  // The reasons that tryAll's three operations gave, for the sysop.
+  std::array<std::string, 3> reasons;
 
  protected:
   fs::path directory_;
@@ -162,6 +168,7 @@ struct OpenFailureCase {
   std::function<std::string(const LinuxFilesTest&)> target;
   std::function<void(const LinuxFilesTest&)> arrange;
   std::array<ErrorNumber, 3> expected;  // open as text, first record, append
+  std::array<std::string, 3> reasons;
 };
 
 void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
@@ -173,6 +180,11 @@ TEST_P(LinuxFileFailureTest, EachOperationGivesTheDoorsNumber) {
   const OpenFailureCase& c = GetParam();
   if (c.arrange) c.arrange(*this);
   EXPECT_EQ(tryAll(c.target(*this)), c.expected);
+  EXPECT_EQ(reasons, c.reasons);
+}
+
+std::array<std::string, 3> threeTimes(const std::string& reason) {
+  return {reason, reason, reason};
 }
 
 using T = LinuxFilesTest;
@@ -186,33 +198,44 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailureCase{"InAMissingDirectory",
                         [](const T& t) { return t.path("NO/SUCH.SYS"); },
                         nullptr,
-                        {k53, k53, k53}},
+                        {k53, k53, k53},
+                        threeTimes("No such file or directory")},
         OpenFailureCase{"UnderAPlainFile",
                         [](const T& t) { return t.path("PLAIN/X"); },
                         [](const T& t) { t.put("PLAIN", "x"); },
-                        {k53, k53, k53}},
-        OpenFailureCase{"Empty", [](const T&) { return std::string(); }, nullptr, {k64, k64, k64}},
+                        {k53, k53, k53},
+                        threeTimes("Not a directory")},
+        OpenFailureCase{"Empty",
+                        [](const T&) { return std::string(); },
+                        nullptr,
+                        {k64, k64, k64},
+                        threeTimes("the name is empty")},
         OpenFailureCase{"HoldsANulByte",
                         [](const T& t) { return t.path(std::string("A\0B", 3)); },
                         nullptr,
-                        {k64, k64, k64}},
+                        {k64, k64, k64},
+                        threeTimes("the name holds a NUL byte")},
         OpenFailureCase{"NameTooLong",
                         [](const T& t) { return t.path(std::string(300, 'N')); },
                         nullptr,
-                        {k64, k64, k64}},
+                        {k64, k64, k64},
+                        threeTimes("File name too long")},
         OpenFailureCase{"SymbolicLinkLoop",
                         [](const T& t) { return t.path("LOOP"); },
                         [](const T& t) { fs::create_symlink(t.path("LOOP"), t.path("LOOP")); },
-                        {k64, k64, k64}},
+                        {k64, k64, k64},
+                        threeTimes("Too many levels of symbolic links")},
         OpenFailureCase{"Directory",
                         [](const T& t) { return t.path("DIR"); },
                         [](const T& t) { fs::create_directory(t.path("DIR")); },
-                        {k75, k75, k75}},
+                        {k75, k75, k75},
+                        threeTimes("Is a directory")},
         // Not a plain file, so never opened for reading; full when written.
         OpenFailureCase{"FullDevice",
                         [](const T&) { return std::string("/dev/full"); },
                         nullptr,
-                        {k75, k75, error::kDiskFull}}),
+                        {k75, k75, error::kDiskFull},
+                        {"not a plain file", "not a plain file", "No space left on device"}}),
     [](const ::testing::TestParamInfo<OpenFailureCase>& info) { return info.param.name; });
 
 // Runs `check` as a user who owns none of the test's files: root itself

@@ -39,6 +39,37 @@ class LinuxSerialChannelTest : public ::testing::Test {
   LinuxSerialChannel channel;
 };
 
+// What the channel tells the sysop of a failed open: the device the port
+// maps to, and the system's reason or its own.
+TEST_F(LinuxSerialChannelTest, AFailedOpenNamesTheDeviceAndTheReason) {
+  struct Case {
+    std::string device;  // what VOSKELT_COM1 maps to
+    std::string settings;
+    ErrorNumber error;
+    std::string shownDevice;
+    std::string reason;
+  };
+  const std::string missing = harness::missingComPath(1);
+  const std::vector<Case> cases = {
+      {missing, settingsAt("9600"), error::kDeviceUnavailable, missing,
+       "No such file or directory"},
+      {"/dev/null", settingsAt("9600"), error::kDeviceUnavailable, "/dev/null",
+       "not a serial line"},
+      {pty.slavePath(), settingsAt("ABCD"), error::kIllegalFunctionCall, pty.slavePath(),
+       "the line rate is not a positive number"},
+      {pty.slavePath(), "COM1 X:9600,N,8,1,CS,DS", error::kDeviceUnavailable, "",
+       "the port name maps to no device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device + " " + c.settings);
+    const ScopedVariable mapping("VOSKELT_COM1", c.device);
+    LinuxSerialChannel line;
+    EXPECT_EQ(line.open(c.settings, 255), c.error);
+    EXPECT_EQ(line.device(), c.shownDevice);
+    EXPECT_EQ(line.failureReason(), c.reason);
+  }
+}
+
 TEST_F(LinuxSerialChannelTest, OpensRawEightNoneOneWithoutFlowControlOrHangUpOnClose) {
   for (const std::uint32_t rate : {9600U, 14400U, 28800U, 38400U, 115200U, 1440U}) {
     SCOPED_TRACE(rate);

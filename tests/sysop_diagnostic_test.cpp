@@ -124,10 +124,11 @@ const std::vector<Cause> kCauses = {
     {"LineDoesNotDrain",
      [](sim::SimulatedPlatform& s) {
        s.serial.closeResult = error::kDeviceIo;
-       s.serial.reason = "the line did not send its last bytes in time";
+       s.serial.reason = "the line sent none of its last bytes for about two seconds";
      },
-     {kLine + "cannot close the caller's line: the line did not send its last bytes in time "
-              "(error 57 in line 10420)"}},
+     {kLine +
+      "cannot close the caller's line: the line sent none of its last bytes for about two seconds "
+      "(error 57 in line 10420)"}},
     {"LogCannotBeWritten",
      [](sim::SimulatedPlatform& s) {
        s.files.remove("PCBOARD.DAT");

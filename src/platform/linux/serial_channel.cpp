@@ -193,7 +193,7 @@ ErrorNumber LinuxSerialChannel::write(std::string_view text) {
     }
     if (!stall) stall.emplace(queuedBytes(driver_, fd_));
     if (!waitUntilWritable(driver_, fd_, *stall)) {
-      return failed(error::kDeviceIo, "the line took no bytes in time, or hung up");
+      return failed(error::kDeviceIo, "the line took no byte for about two seconds, or hung up");
     }
   }
   return error::kNone;
@@ -210,7 +210,7 @@ ErrorNumber LinuxSerialChannel::close() {
   driver_.close(fd_);
   fd_ = -1;
   if (drained != error::kNone)
-    return failed(drained, "the line did not send its last bytes in time");
+    return failed(drained, "the line sent none of its last bytes for about two seconds");
   return error::kNone;
 }
 
