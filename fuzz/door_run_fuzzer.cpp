@@ -5,7 +5,7 @@
 // The input is six sections separated by a line "%%" (the bytes "\n%%\n"):
 //   1. the command text
 //   2. the door configuration file, DOOR.CFG
-//   3. the caller record file, PCBOARD.SYS
+//   3. the caller record file, PCBOARD.SYS, in either layout
 //   4. PCBOARD.DAT
 //   5. the environment, one entry a line
 //   6. the fault script, one instruction a line, each a letter and decimal
@@ -172,6 +172,7 @@ struct RunResult {
   std::vector<voskelt::sim::ConsoleText> console;
   std::string log;
   bool logExists = false;
+  std::vector<std::string> diagnostics;
 };
 
 // With VOSKELT_FUZZ_SHOW set, each run is told on standard error, to see
@@ -347,6 +348,7 @@ RunResult runOnce(const Sections& sections) {
   run.status = door.run(sections[kCommand]);
   run.serial = serial.events;
   run.console = console.texts;
+  run.diagnostics = diagnostics.lines;
   if (const voskelt::sim::SimulatedFile* log = files.find(kLogName)) {
     run.logExists = true;
     run.log = log->bytes;
@@ -371,28 +373,88 @@ bool sameSerial(const std::vector<SerialEvent>& a, const std::vector<SerialEvent
   });
 }
 
+// Everything a run put out: the line's settings and bytes, the console,
+// the log and the sysop's diagnostics, each on its own so that no run spans two of them.
+std::vector<std::string> outputsOf(const RunResult& run) {
+  std::vector<std::string> outputs;
+  for (const SerialEvent& event : run.serial) outputs.push_back(event.text);
+  for (const voskelt::sim::ConsoleText& text : run.console) outputs.push_back(text.text);
+  outputs.push_back(run.log);
+  outputs.insert(outputs.end(), run.diagnostics.begin(), run.diagnostics.end());
+  return outputs;
+}
+
+bool anyHolds(const std::vector<std::string>& outputs, std::string_view piece) {
+  return std::any_of(outputs.begin(), outputs.end(), [piece](const std::string& output) {
+    return output.find(piece) != std::string::npos;
+  });
+}
+
+// The layout rule restated from the newer layout's own table, apart from
+// the door's: offsets 9-10 a flag, offset 11 a graphics mode.
+bool isNewerRecord(std::string_view record) {
+  if (record.size() < 12) return false;
+  const std::string_view flag = record.substr(9, 2);
+  const char mode = record[11];
+  return (flag == "-1" || flag == " 0") && (mode == 'Y' || mode == 'N' || mode == '7');
+}
+
+// The run again with the record's password bytes swapped for others.
+RunResult runWithOtherPassword(const Sections& sections, std::size_t offset, std::size_t width) {
+  Sections changed = sections;
+  width = std::min(width, changed[kRecord].size() - offset);
+  for (std::size_t i = 0; i < width; ++i) {
+    char& byte = changed[kRecord][offset + i];
+    byte = byte == 'Q' ? 'Z' : 'Q';
+  }
+  return runOnce(changed);
+}
+
+// The password has no say in the run: with other bytes in its place the
+// run comes out the same in every byte.
+void requireSameRuns(const RunResult& first, const RunResult& second) {
+  require(first.status == second.status && sameSerial(first.serial, second.serial) &&
+              sameConsole(first.console, second.console) && first.log == second.log &&
+              first.diagnostics == second.diagnostics,
+          "the password never leaves the door");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Sections sections = split(std::string_view(reinterpret_cast<const char*>(data), size));
   const RunResult first = runOnce(sections);
+  const std::string& record = sections[kRecord];
 
-  // The password (field 10, bytes 58 to 69 of the record) must not reach
-  // the line, the console or the log: a second run with other bytes in its
-  // place must come out the same in every byte.
+  if (isNewerRecord(record)) {
+    // Offsets 40 to 51 of a newer record hold the password. No output holds
+    // five of its bytes in a row, unless the run with other bytes there
+    // holds them as well: the caller's name or a text of the door's own may
+    // share them.
+    constexpr std::size_t kPasswordOffset = 40;
+    constexpr std::size_t kPasswordWidth = 12;
+    constexpr std::size_t kPieceLength = 5;
+    if (record.size() <= kPasswordOffset) return 0;
+    const RunResult second = runWithOtherPassword(sections, kPasswordOffset, kPasswordWidth);
+    const std::string_view password =
+        std::string_view(record).substr(kPasswordOffset, kPasswordWidth);
+    const std::vector<std::string> outputs = outputsOf(first);
+    const std::vector<std::string> otherOutputs = outputsOf(second);
+    for (std::size_t i = 0; i + kPieceLength <= password.size(); ++i) {
+      const std::string_view piece = password.substr(i, kPieceLength);
+      require(!anyHolds(outputs, piece) || anyHolds(otherOutputs, piece),
+              "no five bytes of a newer record's password in any output");
+    }
+    requireSameRuns(first, second);
+    return 0;
+  }
+
+  // The password of a 1988 record (field 10, bytes 58 to 69) must not reach
+  // the line, the console or the log.
   constexpr std::size_t kPasswordOffset = 58;
   constexpr std::size_t kPasswordWidth = 12;
-  if (sections[kRecord].size() > kPasswordOffset) {
-    Sections changed = sections;
-    const std::size_t width = std::min(kPasswordWidth, changed[kRecord].size() - kPasswordOffset);
-    for (std::size_t i = 0; i < width; ++i) {
-      char& byte = changed[kRecord][kPasswordOffset + i];
-      byte = byte == 'Q' ? 'Z' : 'Q';
-    }
-    const RunResult second = runOnce(changed);
-    require(first.status == second.status && sameSerial(first.serial, second.serial) &&
-                sameConsole(first.console, second.console) && first.log == second.log,
-            "the password never leaves the door");
+  if (record.size() > kPasswordOffset) {
+    requireSameRuns(first, runWithOtherPassword(sections, kPasswordOffset, kPasswordWidth));
   }
   return 0;
 }

@@ -1,7 +1,7 @@
 # What both ways of installing add beside the programs and the manual pages,
 # and the Debian package (`cpack -G DEB` in the build directory).
 
-set(VOSKELT_SAMPLE_FILES DOOR.CFG LOCAL.CFG LOCAL.SYS PCBOARD.DAT PCBOARD.SYS)
+set(VOSKELT_SAMPLE_FILES DOOR.CFG LOCAL.CFG LOCAL.SYS NEWER.CFG NEWER.SYS PCBOARD.DAT PCBOARD.SYS)
 list(TRANSFORM VOSKELT_SAMPLE_FILES PREPEND ${PROJECT_SOURCE_DIR}/examples/)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

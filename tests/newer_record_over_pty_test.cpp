@@ -136,5 +136,46 @@ INSTANTIATE_TEST_SUITE_P(
                  2, exit_status::kErrorLogged, 0, "", failureNotices("", 68)}),
     [](const ::testing::TestParamInfo<HostCase>& info) { return info.param.name; });
 
+// The sample of examples/, as voskelt-caller shows it to a sysop: no
+// PCBOARD.DAT beside it is read (NEWER.DAT would be the 1988 reading's).
+TEST(NewerSampleTest, RunsWithVoskeltCaller) {
+  std::string pattern = (fs::temp_directory_path() / "voskelt-sample-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path directory = pattern;
+  for (const char* name : {"NEWER.CFG", "NEWER.SYS"}) {
+    fs::copy_file(fs::path(VOSKELT_EXAMPLES_DIR) / name, directory / name);
+  }
+  std::ifstream in(directory / "NEWER.SYS", std::ios::binary);
+  std::ostringstream record;
+  record << in.rdbuf();
+  ASSERT_EQ(record.str().size(), 144u);
+  const std::string password = record.str().substr(40, 12);
+
+  caller::SessionOptions options;
+  options.program = VOSKELT_CALLER_PATH;
+  options.arguments = {"--door", VOSKELT_DOOR_PATH, "NEWER.CFG/CHESS"};
+  options.workingDirectory = directory.string();
+  options.environment = {"PCB"};
+  options.captureConsole = true;
+  options.timeoutMilliseconds = 20'000;
+  const caller::SessionResult result = caller::runSession(options);
+  const bool logged = fs::exists(directory / "VOSKELT.ERR");
+  fs::remove_all(directory);
+
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitStatus, exit_status::kNormal);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_NE(result.console.find(greetingConsole("DEMO", "CHESS") +
+                                "---- The caller received 177 bytes on COM1 ("),
+            std::string::npos)
+      << result.console;
+  EXPECT_NE(result.console.find(greetingBytes("DEMO", "CHESS") +
+                                "---- Line settings left on COM1 ----\n38400 bps,"),
+            std::string::npos)
+      << harness::escapeBytes(result.console);
+  EXPECT_FALSE(holdsPieceOf(result.console, password));
+  EXPECT_FALSE(logged);
+}
+
 }  // namespace
 }  // namespace voskelt::test
