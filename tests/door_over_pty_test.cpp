@@ -472,26 +472,36 @@ TEST_F(CallerProgramTest, ShowsTheSampleRemoteRunRaw) {
 }
 
 // The door's console is the caller's terminal then, so nothing comes ahead
-// of the report, and the greeting is there once, raw.
+// of the report, and the greeting is there once, raw; the newer sample needs
+// no PCBOARD.DAT.
 TEST_F(CallerProgramTest, PlaysAStandardIoHost) {
-  const SessionResult result =
-      runCaller({"--door", VOSKELT_DOOR_PATH, "--stdio", "DOOR.CFG/CHESS"});
+  for (const char* name : {"NEWER.CFG", "NEWER.SYS"}) {
+    fs::copy_file(fs::path(VOSKELT_EXAMPLES_DIR) / name, directory_ / name);
+  }
+  const std::string played =
+      "---- The door ended with status 0 ----\n"
+      "---- Played a standard-I/O host: a cooked pseudo-terminal as the door's standard input, "
+      "output, error and controlling terminal, COM1 set to - ----\n";
+  for (const auto& [config, rate] :
+       {std::pair{"DOOR.CFG", "14400"}, std::pair{"NEWER.CFG", "38400"}}) {
+    SCOPED_TRACE(config);
+    if (std::string(config) == "NEWER.CFG") fs::remove(directory_ / "PCBOARD.DAT");
+    const SessionResult result =
+        runCaller({"--door", VOSKELT_DOOR_PATH, "--stdio", std::string(config) + "/CHESS"});
 
-  EXPECT_EQ(result.exitStatus, exit_status::kNormal);
-  EXPECT_EQ(result.errors, "");
-  const std::string expected = "---- The caller received 177 bytes on COM1 (- on /dev/pts/";
-  EXPECT_EQ(result.console.substr(0, expected.size()), expected) << result.console;
-  EXPECT_NE(result.console.find(") ----\n" + greetingBytes("DEMO", "CHESS", true) +
-                                "---- Line settings left on COM1 ----\n"
-                                "14400 bps, 8 data bits, parity N, 1 stop bit, CLOCAL on, "
-                                "HUPCL off, CRTSCTS off, raw\n"
-                                "---- The door ended with status 0 ----\n"
-                                "---- Played a standard-I/O host: a cooked pseudo-terminal as the "
-                                "door's standard input, output, error and controlling terminal, "
-                                "COM1 set to - ----\n"),
-            std::string::npos)
-      << harness::escapeBytes(result.console);
-  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+    EXPECT_EQ(result.exitStatus, exit_status::kNormal);
+    EXPECT_EQ(result.errors, "");
+    const std::string expected = "---- The caller received 177 bytes on COM1 (- on /dev/pts/";
+    EXPECT_EQ(result.console.substr(0, expected.size()), expected) << result.console;
+    EXPECT_NE(result.console.find(") ----\n" + greetingBytes("DEMO", "CHESS", true) +
+                                  "---- Line settings left on COM1 ----\n" + rate +
+                                  " bps, 8 data bits, parity N, 1 stop bit, CLOCAL on, HUPCL off, "
+                                  "CRTSCTS off, raw\n" +
+                                  played),
+              std::string::npos)
+        << harness::escapeBytes(result.console);
+    EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+  }
 }
 
 TEST_F(CallerProgramTest, ShowsTheSampleRemoteRunEscaped) {

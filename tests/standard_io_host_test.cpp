@@ -212,6 +212,82 @@ INSTANTIATE_TEST_SUITE_P(
         GreetingCase{"PipesAnsiWithoutEcho", Caller::Pipes, "-", {{1, " 0"}}, true}),
     [](const ::testing::TestParamInfo<GreetingCase>& info) { return info.param.name; });
 
+// The newer record of today's hosts, read without PCBOARD.DAT -------------------------
+
+struct NewerCase {
+  const char* name;
+  Caller caller;
+  NewerRecord record;
+  const char* openingRate;  // line 45 of a PCBOARD.DAT beside the record; null: none
+  std::string callerBytes;
+  std::uint32_t lineRate;  // the terminal's, 0: not set up
+};
+
+void PrintTo(const NewerCase& c, std::ostream* os) { *os << c.name; }
+
+NewerRecord newer(std::size_t length, char padding, const char* connectSpeed, const char* portSpeed,
+                  char graphicsMode, std::map<std::size_t, char> bytesAt) {
+  NewerRecord record;
+  record.length = length;
+  record.padding = padding;
+  record.connectSpeed = connectSpeed;
+  record.portSpeed = portSpeed;
+  record.graphicsMode = graphicsMode;
+  record.bytesAt = std::move(bytesAt);
+  return record;
+}
+
+class NewerRecordTest : public StandardIoHostTest,
+                        public ::testing::WithParamInterface<NewerCase> {};
+
+TEST_P(NewerRecordTest, CallerGetsTheGreetingOnceWithoutAByteOfThePassword) {
+  const NewerCase& c = GetParam();
+  writeFile("PCBOARD.SYS", c.record.bytes());
+  if (c.openingRate == nullptr) {
+    removeFile("PCBOARD.DAT");
+  } else {
+    writeFile("PCBOARD.DAT", hostConfigText("COM1", c.openingRate));
+  }
+  const HostRun run = runOnStandardIo(c.caller);
+  EXPECT_TRUE(endedWith(run, exit_status::kNormal)) << ::testing::PrintToString(run);
+  EXPECT_EQ(harness::escapeBytes(run.callerBytes), harness::escapeBytes(c.callerBytes));
+  EXPECT_EQ(run.errors, "");
+  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+  EXPECT_FALSE(holdsPieceOf(run.callerBytes, c.record.password));
+  if (c.caller == Caller::Terminal) {
+    ASSERT_TRUE(run.settings.has_value());
+    EXPECT_EQ(run.settings->outputRate, c.lineRate);
+    EXPECT_EQ(run.settings->localFlags & ICANON, 0U);
+  }
+}
+
+const std::string kGreeting = greetingBytes("JOHN", "CHESS");
+const std::string kPlainGreeting = greetingBytes("JOHN", "CHESS", false);
+
+INSTANTIATE_TEST_SUITE_P(
+    TodaysHosts, NewerRecordTest,
+    ::testing::Values(
+        NewerCase{"TerminalBlankPadded144Telnet", Caller::Terminal,
+                  newer(144, ' ', "Telne", "38400", 'Y', {{128, 1}}), nullptr, kGreeting, 38400},
+        NewerCase{"TerminalNulPadded144", Caller::Terminal,
+                  newer(144, '\0', "3840", "", 'N', {{128, '1'}}), nullptr, kGreeting, 38400},
+        NewerCase{"TerminalRecord128WithoutGraphics", Caller::Terminal,
+                  newer(128, '\0', "RLogi", "", 'N', {}), nullptr, kPlainGreeting, 38400},
+        NewerCase{"TerminalPortSpeed57600", Caller::Terminal,
+                  newer(128, ' ', "14400", "57600", 'Y', {}), nullptr, kGreeting, 57600},
+        // Read in the 1988 layout, offset 41 would greet the caller with the password.
+        NewerCase{"TerminalHandMadeHostConfigurationAt19200", Caller::Terminal,
+                  newer(144, ' ', "Telne", "38400", 'Y', {{128, 1}}), "19200", kGreeting, 38400},
+        NewerCase{"PipesBlankPadded144Telnet", Caller::Pipes,
+                  newer(144, ' ', "Telne", "38400", 'Y', {{128, 1}}), nullptr, kGreeting, 0},
+        NewerCase{"PipesRecord128WithoutGraphics", Caller::Pipes,
+                  newer(128, '\0', "RLogi", "", 'N', {}), nullptr, kPlainGreeting, 0},
+        // A local login shows the greeting on the console, which is the pipe.
+        NewerCase{"PipesLocal148", Caller::Pipes,
+                  newer(148, ' ', "Local", "57600", 'Y', {{125, 1}}), nullptr,
+                  greetingConsole("JOHN", "CHESS"), 0}),
+    [](const ::testing::TestParamInfo<NewerCase>& info) { return info.param.name; });
+
 // Notices before the line is open go to the console, which is the caller's
 // terminal or pipe: on a terminal still cooked, its line ends get their CR.
 TEST_F(StandardIoHostTest, NoticesBeforeTheLineIsOpenReachTheCaller) {
