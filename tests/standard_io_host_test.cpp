@@ -329,6 +329,18 @@ TEST_F(StandardIoHostTest, PipeWhoseReaderHasGoneEndsTheRunAtOnce) {
   EXPECT_FALSE(fileExists("VOSKELT.ERR"));
 }
 
+// A host that left standard output closed: the door puts /dev/null there, which
+// cannot carry the caller, so the run is refused and logged instead of
+// greeting no one with status 0.
+TEST_F(StandardIoHostTest, ClosedStandardOutputIsNoLine) {
+  Surroundings surroundings;
+  surroundings.com1 = "-";
+  surroundings.closed = {STDOUT_FILENO};
+  const Ended ended = runBuiltDoor(surroundings);
+  EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
+  expectLogLines(readFile("VOSKELT.ERR"), 68, 10040);
+}
+
 // A standard output that takes nothing ------------------------------------------------
 
 class TakesNothingTest : public StandardIoHostTest, public ::testing::WithParamInterface<Caller> {};
