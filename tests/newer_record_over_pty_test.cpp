@@ -32,52 +32,25 @@ struct HostCase {
 
 void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
 
-NewerRecord written(std::size_t length, char padding, const char* connectSpeed,
-                    const char* portSpeed, std::map<std::size_t, char> bytesAt) {
-  NewerRecord record;
-  record.length = length;
-  record.padding = padding;
-  record.connectSpeed = connectSpeed;
-  record.portSpeed = portSpeed;
-  record.bytesAt = std::move(bytesAt);
-  return record;
-}
-
-class NewerRecordOverPtyTest : public ::testing::TestWithParam<HostCase> {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "voskelt-newer-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(directory_); }
-
-  void writeFile(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(directory_ / name, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << name;
-  }
-  [[nodiscard]] std::string readFile(const std::string& name) const {
-    std::ifstream in(directory_ / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-
-  fs::path directory_;
-};
+// The host files as real files in a directory of their own, which the
+// door runs in.
+class NewerRecordOverPtyTest : public HostDirectoryTest,
+                               public ::testing::WithParamInterface<HostCase> {};
 
 TEST_P(NewerRecordOverPtyTest, GreetsWithoutAByteOfThePassword) {
   const HostCase& c = GetParam();
-  writeFile("DOOR.CFG", "COM1\r\nPCBOARD.SYS\r\nCHESS\r\n");
   writeFile("PCBOARD.SYS", c.record.bytes());
-  if (c.openingRate != nullptr) writeFile("PCBOARD.DAT", hostConfigText("COM1", c.openingRate));
+  if (c.openingRate == nullptr) {
+    removeFile("PCBOARD.DAT");
+  } else {
+    writeFile("PCBOARD.DAT", hostConfigText("COM1", c.openingRate));
+  }
 
   caller::SessionOptions options;
   options.program = VOSKELT_DOOR_PATH;
   options.arguments = {"DOOR.CFG/CHESS"};
   options.comPort = c.comPort;
-  options.workingDirectory = directory_.string();
+  options.workingDirectory = fs::current_path().string();
   options.environment = {"PCB"};
   options.captureConsole = true;
   options.timeoutMilliseconds = 20'000;
@@ -110,30 +83,26 @@ NewerRecord displayOff(NewerRecord record) {
   return record;
 }
 
-NewerRecord withoutGraphics(NewerRecord record) {
-  record.graphicsMode = 'N';
-  return record;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     TodaysHosts, NewerRecordOverPtyTest,
     ::testing::Values(
-        HostCase{"BlankPadded144Telnet", written(144, ' ', "Telne", "38400", {{128, 1}}), nullptr,
-                 1, exit_status::kNormal, 38400, kGreeting, kEcho},
-        HostCase{"NulPadded144", withoutGraphics(written(144, '\0', "3840", "", {{128, '1'}})),
+        HostCase{"BlankPadded144Telnet", newerRecord(144, ' ', "Telne", "38400", 'Y', {{128, 1}}),
                  nullptr, 1, exit_status::kNormal, 38400, kGreeting, kEcho},
-        HostCase{"Local148", written(148, ' ', "Local", "57600", {{125, 1}}), nullptr, 1,
+        HostCase{"NulPadded144", newerRecord(144, '\0', "3840", "", 'N', {{128, '1'}}), nullptr, 1,
+                 exit_status::kNormal, 38400, kGreeting, kEcho},
+        HostCase{"Local148", newerRecord(148, ' ', "Local", "57600", 'Y', {{125, 1}}), nullptr, 1,
                  exit_status::kNormal, 0, "", kEcho},
-        HostCase{"Record128WithoutEcho", displayOff(written(128, ' ', "14400", "57600", {})),
-                 nullptr, 1, exit_status::kNormal, 57600, kGreeting, ""},
-        HostCase{"Record128WithoutGraphics", withoutGraphics(written(128, '\0', "RLogi", "", {})),
-                 nullptr, 1, exit_status::kNormal, 38400, kPlainGreeting, kEcho},
+        HostCase{"Record128WithoutEcho",
+                 displayOff(newerRecord(128, ' ', "14400", "57600", 'Y', {})), nullptr, 1,
+                 exit_status::kNormal, 57600, kGreeting, ""},
+        HostCase{"Record128WithoutGraphics", newerRecord(128, '\0', "RLogi", "", 'N', {}), nullptr,
+                 1, exit_status::kNormal, 38400, kPlainGreeting, kEcho},
         // Read in the 1988 layout, offset 41 would greet the caller with the password.
         HostCase{"HandMadeHostConfigurationAt19200",
-                 written(144, ' ', "Telne", "38400", {{128, 1}}), "19200", 1, exit_status::kNormal,
-                 38400, kGreeting, kEcho},
-        HostCase{"LineThatCannotBeOpened", written(144, ' ', "Telne", "38400", {{128, 1}}), nullptr,
-                 2, exit_status::kErrorLogged, 0, "", failureNotices("", 68)}),
+                 newerRecord(144, ' ', "Telne", "38400", 'Y', {{128, 1}}), "19200", 1,
+                 exit_status::kNormal, 38400, kGreeting, kEcho},
+        HostCase{"LineThatCannotBeOpened", newerRecord(144, ' ', "Telne", "38400", 'Y', {{128, 1}}),
+                 nullptr, 2, exit_status::kErrorLogged, 0, "", failureNotices("", 68)}),
     [](const ::testing::TestParamInfo<HostCase>& info) { return info.param.name; });
 
 // The sample of examples/, as voskelt-caller shows it to a sysop: no

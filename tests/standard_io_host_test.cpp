@@ -225,18 +225,6 @@ struct NewerCase {
 
 void PrintTo(const NewerCase& c, std::ostream* os) { *os << c.name; }
 
-NewerRecord newer(std::size_t length, char padding, const char* connectSpeed, const char* portSpeed,
-                  char graphicsMode, std::map<std::size_t, char> bytesAt) {
-  NewerRecord record;
-  record.length = length;
-  record.padding = padding;
-  record.connectSpeed = connectSpeed;
-  record.portSpeed = portSpeed;
-  record.graphicsMode = graphicsMode;
-  record.bytesAt = std::move(bytesAt);
-  return record;
-}
-
 class NewerRecordTest : public StandardIoHostTest,
                         public ::testing::WithParamInterface<NewerCase> {};
 
@@ -268,23 +256,25 @@ INSTANTIATE_TEST_SUITE_P(
     TodaysHosts, NewerRecordTest,
     ::testing::Values(
         NewerCase{"TerminalBlankPadded144Telnet", Caller::Terminal,
-                  newer(144, ' ', "Telne", "38400", 'Y', {{128, 1}}), nullptr, kGreeting, 38400},
+                  newerRecord(144, ' ', "Telne", "38400", 'Y', {{128, 1}}), nullptr, kGreeting,
+                  38400},
         NewerCase{"TerminalNulPadded144", Caller::Terminal,
-                  newer(144, '\0', "3840", "", 'N', {{128, '1'}}), nullptr, kGreeting, 38400},
+                  newerRecord(144, '\0', "3840", "", 'N', {{128, '1'}}), nullptr, kGreeting, 38400},
         NewerCase{"TerminalRecord128WithoutGraphics", Caller::Terminal,
-                  newer(128, '\0', "RLogi", "", 'N', {}), nullptr, kPlainGreeting, 38400},
+                  newerRecord(128, '\0', "RLogi", "", 'N', {}), nullptr, kPlainGreeting, 38400},
         NewerCase{"TerminalPortSpeed57600", Caller::Terminal,
-                  newer(128, ' ', "14400", "57600", 'Y', {}), nullptr, kGreeting, 57600},
+                  newerRecord(128, ' ', "14400", "57600", 'Y', {}), nullptr, kGreeting, 57600},
         // Read in the 1988 layout, offset 41 would greet the caller with the password.
         NewerCase{"TerminalHandMadeHostConfigurationAt19200", Caller::Terminal,
-                  newer(144, ' ', "Telne", "38400", 'Y', {{128, 1}}), "19200", kGreeting, 38400},
+                  newerRecord(144, ' ', "Telne", "38400", 'Y', {{128, 1}}), "19200", kGreeting,
+                  38400},
         NewerCase{"PipesBlankPadded144Telnet", Caller::Pipes,
-                  newer(144, ' ', "Telne", "38400", 'Y', {{128, 1}}), nullptr, kGreeting, 0},
+                  newerRecord(144, ' ', "Telne", "38400", 'Y', {{128, 1}}), nullptr, kGreeting, 0},
         NewerCase{"PipesRecord128WithoutGraphics", Caller::Pipes,
-                  newer(128, '\0', "RLogi", "", 'N', {}), nullptr, kPlainGreeting, 0},
+                  newerRecord(128, '\0', "RLogi", "", 'N', {}), nullptr, kPlainGreeting, 0},
         // A local login shows the greeting on the console, which is the pipe.
         NewerCase{"PipesLocal148", Caller::Pipes,
-                  newer(148, ' ', "Local", "57600", 'Y', {{125, 1}}), nullptr,
+                  newerRecord(148, ' ', "Local", "57600", 'Y', {{125, 1}}), nullptr,
                   greetingConsole("JOHN", "CHESS"), 0}),
     [](const ::testing::TestParamInfo<NewerCase>& info) { return info.param.name; });
 

@@ -58,6 +58,19 @@ std::string NewerRecord::bytes() const {
   return record;
 }
 
+NewerRecord newerRecord(std::size_t length, char padding, const char* connectSpeed,
+                        const char* portSpeed, char graphicsMode,
+                        std::map<std::size_t, char> bytesAt) {
+  NewerRecord record;
+  record.length = length;
+  record.padding = padding;
+  record.connectSpeed = connectSpeed;
+  record.portSpeed = portSpeed;
+  record.graphicsMode = graphicsMode;
+  record.bytesAt = std::move(bytesAt);
+  return record;
+}
+
 bool holdsPieceOf(const std::string& text, const std::string& secret, std::size_t length) {
   for (std::size_t i = 0; i + length <= secret.size(); ++i) {
     if (text.find(secret.substr(i, length)) != std::string::npos) return true;

@@ -46,6 +46,12 @@ struct NewerRecord {
   [[nodiscard]] std::string bytes() const;
 };
 
+// A newer record as a host writes it: the given layout, speeds, graphics
+// mode and single bytes, the other fields as above.
+NewerRecord newerRecord(std::size_t length, char padding, const char* connectSpeed,
+                        const char* portSpeed, char graphicsMode,
+                        std::map<std::size_t, char> bytesAt);
+
 // Whether `text` holds a run of `length` bytes of `secret`.
 bool holdsPieceOf(const std::string& text, const std::string& secret, std::size_t length = 3);
 
