@@ -12,6 +12,8 @@ struct ThresholdCase {
   bool lost;
 };
 
+void PrintTo(const ThresholdCase& c, std::ostream* os) { *os << "status " << int{c.status}; }
+
 class CarrierThresholdTest : public DoorTest,
                              public ::testing::WithParamInterface<ThresholdCase> {};
 
@@ -75,6 +77,8 @@ struct DtrCase {
   std::uint8_t before;
   std::uint8_t after;
 };
+
+void PrintTo(const DtrCase& c, std::ostream* os) { *os << "control " << int{c.before}; }
 
 class DtrTest : public DoorTest, public ::testing::WithParamInterface<DtrCase> {};
 

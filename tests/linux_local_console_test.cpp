@@ -98,6 +98,14 @@ struct LocaleCase {
   bool utf8;
 };
 
+void PrintTo(const LocaleCase& c, std::ostream* os) {
+  const auto shown = [](const char* value) {
+    return value == nullptr ? std::string("unset") : '"' + std::string(value) + '"';
+  };
+  *os << "LC_ALL " << shown(c.lcAll) << ", LC_CTYPE " << shown(c.lcCtype) << ", LANG "
+      << shown(c.lang);
+}
+
 std::optional<std::string> valueOrUnset(const char* value) {
   return value == nullptr ? std::nullopt : std::optional<std::string>(value);
 }

@@ -67,6 +67,8 @@ struct LocalCase {
   bool local;
 };
 
+void PrintTo(const LocalCase& c, std::ostream* os) { *os << '"' << c.rateField << '"'; }
+
 class LocalLoginTest : public DoorTest, public ::testing::WithParamInterface<LocalCase> {};
 
 TEST_P(LocalLoginTest, OnlyTheThreeMarksAreALocalLogin) {
@@ -235,6 +237,8 @@ struct DteCase {
   std::vector<std::string> entries;
   int dteLocked;
 };
+
+void PrintTo(const DteCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.entries); }
 
 class DteSwitchTest : public DoorTest, public ::testing::WithParamInterface<DteCase> {};
 

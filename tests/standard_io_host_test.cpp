@@ -35,6 +35,10 @@ using namespace std::chrono_literals;
 
 enum class Caller { Terminal, Pipes };
 
+void PrintTo(Caller caller, std::ostream* os) {
+  *os << (caller == Caller::Terminal ? "Terminal" : "Pipes");
+}
+
 // What the host does besides starting the door and reading it.
 enum class Host {
   Reads,
