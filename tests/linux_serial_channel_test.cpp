@@ -59,6 +59,8 @@ TEST_F(LinuxSerialChannelTest, AFailedOpenNamesTheDeviceAndTheReason) {
        "the line rate is not a positive number"},
       {pty.slavePath(), "COM1 X:9600,N,8,1,CS,DS", error::kDeviceUnavailable, "",
        "the port name maps to no device"},
+      {"-", settingsAt("ABCD"), error::kIllegalFunctionCall, "standard output",
+       "the line rate is not a positive number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device + " " + c.settings);

@@ -20,9 +20,10 @@ class SerialChannel {
   // Closing a channel that is not open does nothing.
   [[nodiscard]] virtual ErrorNumber close() = 0;
 
-  // For the sysop: the device that the settings' port name maps to (empty
-  // before the open, or when the name maps to none), and why the last call
-  // that failed did, such as "No such device or address".
+  // For the sysop: the device that the settings' port name maps to, as a
+  // sysop would name it (empty before the open, or when the name maps to
+  // none), and why the last call that failed did, such as "No such device
+  // or address".
   [[nodiscard]] virtual std::string device() const = 0;
   [[nodiscard]] virtual std::string failureReason() const = 0;
 };

@@ -56,6 +56,11 @@ RecordLayout layoutOf(const Record& bytes) {
 
 }  // namespace
 
+std::string_view withoutTrailingPadding(std::string_view field) {
+  const std::size_t end = field.find_last_not_of(std::string_view(" \0", 2));
+  return field.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
 CallerRecord CallerRecord::fromBytes(const Record& bytes, std::string_view pastRecord) {
   CallerRecord record;
   record.layout = layoutOf(bytes);

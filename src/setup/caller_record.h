@@ -54,6 +54,9 @@ inline constexpr int kPassword = 10;
 inline constexpr int kOpeningRateUnderDte = 22;
 }  // namespace caller_field
 
+// A newer record's text field without the blanks or NULs that pad it.
+std::string_view withoutTrailingPadding(std::string_view field);
+
 // Where a newer record keeps its password, which the door never reads.
 inline constexpr std::size_t kNewerPasswordOffset = 40;
 inline constexpr std::size_t kNewerPasswordWidth = 12;

@@ -60,12 +60,6 @@ void Door::readDoorConfig() {
 
 namespace {
 
-// A newer host pads the first name with blanks or with NULs.
-std::string trimTrailingPadding(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(std::string_view(" \0", 2));
-  return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
-}
-
 // Offset 128 of a longer record decides when it holds a flag, as a byte or
 // as a digit; else the graphics mode does ('7' is a 7-bit line with
 // graphics).
@@ -92,7 +86,7 @@ void Door::readCallerRecord() {
   if (record.layout == RecordLayout::Newer) {
     state_.localDisplay = record.newer.display == "-1" ? 1 : 0;
     state_.ansiGraphics = usesAnsi(record.newer);
-    state_.firstName = trimTrailingPadding(record.newer.firstName);
+    state_.firstName = withoutTrailingPadding(record.newer.firstName);
     return;
   }
   state_.localDisplay = record.field(caller_field::kLocalDisplay) == "-1" ? 1 : 0;

@@ -24,10 +24,8 @@ constexpr std::array<RateExpansion, 3> kRateExpansions = {{
 // before them and blanks or NULs after; nothing when the field holds
 // anything else or the number is 0.
 std::optional<std::string> spelledRate(std::string_view field) {
-  const std::size_t end = field.find_last_not_of(std::string_view(" \0", 2));
-  const std::size_t begin = field.find_first_not_of(' ');
-  if (end == std::string_view::npos) return std::nullopt;
-  const std::string_view digits = field.substr(begin, end + 1 - begin);
+  std::string_view digits = withoutTrailingPadding(field);
+  digits.remove_prefix(std::min(digits.find_first_not_of(' '), digits.size()));
   if (digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
   if (digits.find_first_not_of('0') == std::string_view::npos) return std::nullopt;
   return std::string(digits);

@@ -30,12 +30,7 @@ Door::Diagnosis Door::lineFailure(std::string doing) const {
   std::string port = state_.portName;
   if (!port.empty() && port.back() == ':') port.pop_back();
   const std::string device = state_.serialChannel.device();
-  std::string subject = port;
-  if (device == "-") {
-    subject = "standard output (" + port + ")";
-  } else if (!device.empty()) {
-    subject = device + " (" + port + ")";
-  }
+  std::string subject = device.empty() ? port : device + " (" + port + ")";
   return {std::move(subject), std::move(doing), state_.serialChannel.failureReason()};
 }
 

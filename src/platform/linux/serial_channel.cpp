@@ -151,7 +151,7 @@ ErrorNumber LinuxSerialChannel::open(std::string_view settings, int /*bufferLeng
   if (fd_ >= 0) return failed(error::kIllegalFunctionCall, "the line is open already");
   const std::optional<std::string> device = portDevicePath(settings.substr(0, settings.find(':')));
   if (!device) return failed(error::kDeviceUnavailable, "the port name maps to no device");
-  device_ = *device;
+  device_ = *device == kStandardOutputDevice ? "standard output" : *device;
   const std::optional<std::uint32_t> rate = parseRate(settings);
   if (!rate) return failed(error::kIllegalFunctionCall, "the line rate is not a positive number");
 
