@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/linux/system_log.h"
 #include "platform/sysop_diagnostics.h"
 
 namespace voskelt {
@@ -14,9 +16,14 @@ namespace voskelt {
 // whether or not the line is open yet. The device is compared by its
 // identity, never opened. Until the port is known, or when its name maps to
 // no device, it is compared with both COM1 and COM2.
+//
+// A line that standard error cannot take (left out, standard error closed
+// or /dev/null, or given up) goes to the system log instead.
 class LinuxSysopDiagnostics : public SysopDiagnostics {
  public:
-  explicit LinuxSysopDiagnostics(int errorFd, int outputFd);
+  using SystemLog = std::function<void(std::string_view)>;
+
+  LinuxSysopDiagnostics(int errorFd, int outputFd, SystemLog systemLog = writeToSystemLog);
 
   void setCallerPort(std::string_view portName) override;
   void report(std::string_view line) override;
@@ -24,9 +31,13 @@ class LinuxSysopDiagnostics : public SysopDiagnostics {
  private:
   [[nodiscard]] bool reachesTheCaller() const;
   [[nodiscard]] bool isTheDevice(const std::string& device) const;
+  [[nodiscard]] bool errorGoesNowhere() const;
+  // False once standard error is given up.
+  bool writeToError(std::string_view line);
 
   int errorFd_;
   int outputFd_;
+  SystemLog systemLog_;
   std::optional<std::string> callerDevice_;
   bool givenUp_ = false;
 };
