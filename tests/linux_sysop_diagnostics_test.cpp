@@ -50,7 +50,8 @@ TEST(LinuxSysopDiagnosticsTest, WritesTheLineToAnotherStream) {
   Stream error;
   Stream output;
   SystemLogLines systemLog;
-  LinuxSysopDiagnostics diagnostics(error.writeEnd(), output.writeEnd(), systemLog.writer());
+  LinuxSysopDiagnostics diagnostics(error.writeEnd(), output.writeEnd(), configuredPortMapping(),
+                                    systemLog.writer());
   diagnostics.setCallerPort("COM1");
   diagnostics.report(kLine);
   EXPECT_EQ(error.taken(), std::string(kLine) + "\n");
@@ -68,7 +69,8 @@ TEST(LinuxSysopDiagnosticsTest, LeavesTheLineOutWhenStandardErrorIsTheCallersLin
     const int number = port[3] - '0';
     const ScopedVariable mapped("VOSKELT_COM" + std::to_string(number), line.slavePath());
     SystemLogLines systemLog;
-    LinuxSysopDiagnostics diagnostics(slave, output.writeEnd(), systemLog.writer());
+    LinuxSysopDiagnostics diagnostics(slave, output.writeEnd(), configuredPortMapping(),
+                                      systemLog.writer());
     diagnostics.setCallerPort(port);
     diagnostics.report(kLine);
     EXPECT_EQ(line.readArrived(std::chrono::milliseconds(50)), "") << port;
@@ -83,7 +85,8 @@ TEST(LinuxSysopDiagnosticsTest, LeavesTheLineOutWhenStandardErrorIsTheLineOnStan
   Stream output;
   const harness::Fd sameAsOutput(::fcntl(output.writeEnd(), F_DUPFD_CLOEXEC, 3));
   SystemLogLines sameLog;
-  LinuxSysopDiagnostics sameStream(sameAsOutput.get(), output.writeEnd(), sameLog.writer());
+  LinuxSysopDiagnostics sameStream(sameAsOutput.get(), output.writeEnd(), configuredPortMapping(),
+                                   sameLog.writer());
   sameStream.setCallerPort("COM1");
   sameStream.report(kLine);
   EXPECT_EQ(output.taken(), "");
@@ -91,7 +94,8 @@ TEST(LinuxSysopDiagnosticsTest, LeavesTheLineOutWhenStandardErrorIsTheLineOnStan
 
   Stream error;
   SystemLogLines otherLog;
-  LinuxSysopDiagnostics otherStream(error.writeEnd(), output.writeEnd(), otherLog.writer());
+  LinuxSysopDiagnostics otherStream(error.writeEnd(), output.writeEnd(), configuredPortMapping(),
+                                    otherLog.writer());
   otherStream.setCallerPort("COM1");
   otherStream.report(kLine);
   EXPECT_EQ(error.taken(), std::string(kLine) + "\n");
@@ -112,7 +116,8 @@ TEST(LinuxSysopDiagnosticsTest, AnUnknownPortIsEitherOfTheTwo) {
   for (const Case c : {Case{nullptr, false}, Case{"NONE", false}, Case{"COM1 X", false},
                        Case{"COM1", true}, Case{"COM2", false}}) {
     SystemLogLines systemLog;
-    LinuxSysopDiagnostics diagnostics(slave, output.writeEnd(), systemLog.writer());
+    LinuxSysopDiagnostics diagnostics(slave, output.writeEnd(), configuredPortMapping(),
+                                      systemLog.writer());
     if (c.port != nullptr) diagnostics.setCallerPort(c.port);
     diagnostics.report(kLine);
     const char* told = c.port == nullptr ? "not told" : c.port;
@@ -141,7 +146,8 @@ TEST(LinuxSysopDiagnosticsTest, AStandardErrorThatGoesNowhereLeavesTheLineToTheS
   for (const Case c : {Case{"closed", 1000, true}, Case{"/dev/null", null.get(), true},
                        Case{"a file", file.get(), false}}) {
     SystemLogLines systemLog;
-    LinuxSysopDiagnostics diagnostics(c.errorFd, output.writeEnd(), systemLog.writer());
+    LinuxSysopDiagnostics diagnostics(c.errorFd, output.writeEnd(), configuredPortMapping(),
+                                      systemLog.writer());
     diagnostics.setCallerPort("COM1");
     diagnostics.report(kLine);
     EXPECT_EQ(systemLog.lines,
@@ -162,7 +168,8 @@ TEST(LinuxSysopDiagnosticsTest, AFullStandardErrorDoesNotHoldTheDoor) {
   }
   ASSERT_EQ(::fcntl(error.writeEnd(), F_SETFL, 0), 0);
   SystemLogLines systemLog;
-  LinuxSysopDiagnostics diagnostics(error.writeEnd(), output.writeEnd(), systemLog.writer());
+  LinuxSysopDiagnostics diagnostics(error.writeEnd(), output.writeEnd(), configuredPortMapping(),
+                                    systemLog.writer());
   const auto start = std::chrono::steady_clock::now();
   diagnostics.report(kLine);
   diagnostics.report(kLine);

@@ -101,7 +101,7 @@ LinuxModemRegisters::~LinuxModemRegisters() {
 LinuxModemRegisters::Port* LinuxModemRegisters::openPort(int number) {
   Port& port = ports_.at(static_cast<std::size_t>(number - 1));
   if (port.fd < 0) {
-    const std::string device = comDevicePath(number);
+    const std::string device = mapping_.comDevicePath(number);
     if (device == kStandardOutputDevice) {
       port.fd = standardOutput_;
       port.onStandardOutput = true;

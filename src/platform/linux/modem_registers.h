@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/linux/port_mapping.h"
 #include "platform/linux/tty_driver.h"
 #include "platform/modem_registers.h"
 
@@ -42,8 +43,9 @@ int controlLines(std::uint8_t control);
 class LinuxModemRegisters : public ModemRegisters {
  public:
   explicit LinuxModemRegisters(TtyDriver& driver = kernelTtyDriver(),
-                               int standardOutput = STDOUT_FILENO)
-      : driver_(driver), standardOutput_(standardOutput) {}
+                               int standardOutput = STDOUT_FILENO,
+                               const PortMapping& mapping = configuredPortMapping())
+      : driver_(driver), standardOutput_(standardOutput), mapping_(mapping) {}
   LinuxModemRegisters(const LinuxModemRegisters&) = delete;
   LinuxModemRegisters& operator=(const LinuxModemRegisters&) = delete;
   ~LinuxModemRegisters() override;
@@ -80,6 +82,7 @@ class LinuxModemRegisters : public ModemRegisters {
 
   TtyDriver& driver_;
   int standardOutput_;
+  const PortMapping& mapping_;
   std::array<Port, 2> ports_;
 };
 

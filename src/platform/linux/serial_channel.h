@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/linux/port_mapping.h"
 #include "platform/linux/tty_driver.h"
 #include "platform/serial_channel.h"
 
@@ -18,8 +19,9 @@ namespace voskelt {
 class LinuxSerialChannel : public SerialChannel {
  public:
   explicit LinuxSerialChannel(TtyDriver& driver = kernelTtyDriver(),
-                              int standardOutput = STDOUT_FILENO)
-      : driver_(driver), standardOutput_(standardOutput) {}
+                              int standardOutput = STDOUT_FILENO,
+                              const PortMapping& mapping = configuredPortMapping())
+      : driver_(driver), standardOutput_(standardOutput), mapping_(mapping) {}
   LinuxSerialChannel(const LinuxSerialChannel&) = delete;
   LinuxSerialChannel& operator=(const LinuxSerialChannel&) = delete;
   ~LinuxSerialChannel() override;
@@ -46,6 +48,7 @@ class LinuxSerialChannel : public SerialChannel {
 
   TtyDriver& driver_;
   int standardOutput_;
+  const PortMapping& mapping_;
   int fd_ = -1;
   bool onStandardOutput_ = false;
   // Its status flags as the host left them, while the door has changed them.

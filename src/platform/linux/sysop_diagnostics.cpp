@@ -32,11 +32,12 @@ constexpr std::string_view kProgramPrefix = "voskelt: ";
 
 }  // namespace
 
-LinuxSysopDiagnostics::LinuxSysopDiagnostics(int errorFd, int outputFd, SystemLog systemLog)
-    : errorFd_(errorFd), outputFd_(outputFd), systemLog_(std::move(systemLog)) {}
+LinuxSysopDiagnostics::LinuxSysopDiagnostics(int errorFd, int outputFd, const PortMapping& mapping,
+                                             SystemLog systemLog)
+    : errorFd_(errorFd), outputFd_(outputFd), mapping_(mapping), systemLog_(std::move(systemLog)) {}
 
 void LinuxSysopDiagnostics::setCallerPort(std::string_view portName) {
-  callerDevice_ = portDevicePath(portName);
+  callerDevice_ = mapping_.portDevicePath(portName);
 }
 
 bool LinuxSysopDiagnostics::isTheDevice(const std::string& device) const {
@@ -50,7 +51,7 @@ bool LinuxSysopDiagnostics::isTheDevice(const std::string& device) const {
 
 bool LinuxSysopDiagnostics::reachesTheCaller() const {
   if (callerDevice_) return isTheDevice(*callerDevice_);
-  return isTheDevice(comDevicePath(1)) || isTheDevice(comDevicePath(2));
+  return isTheDevice(mapping_.comDevicePath(1)) || isTheDevice(mapping_.comDevicePath(2));
 }
 
 // Closed, or /dev/null (the memory device 1:3) as a host's socket mode

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/port_mapping.h"
 #include "platform/linux/system_log.h"
 #include "platform/sysop_diagnostics.h"
 
@@ -23,7 +24,9 @@ class LinuxSysopDiagnostics : public SysopDiagnostics {
  public:
   using SystemLog = std::function<void(std::string_view)>;
 
-  LinuxSysopDiagnostics(int errorFd, int outputFd, SystemLog systemLog = writeToSystemLog);
+  LinuxSysopDiagnostics(int errorFd, int outputFd,
+                        const PortMapping& mapping = configuredPortMapping(),
+                        SystemLog systemLog = writeToSystemLog);
 
   void setCallerPort(std::string_view portName) override;
   void report(std::string_view line) override;
@@ -37,6 +40,7 @@ class LinuxSysopDiagnostics : public SysopDiagnostics {
 
   int errorFd_;
   int outputFd_;
+  const PortMapping& mapping_;
   SystemLog systemLog_;
   std::optional<std::string> callerDevice_;
   bool givenUp_ = false;
