@@ -2,10 +2,12 @@
 
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 #include "platform/linux/port_mapping.h"
 
@@ -25,10 +27,14 @@ bool sameObject(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The system log names the program itself.
+constexpr std::string_view kProgramPrefix = "voskelt: ";
+
 }  // namespace
 
-LinuxSysopDiagnostics::LinuxSysopDiagnostics(int errorFd, int outputFd, const PortMapping& mapping)
-    : errorFd_(errorFd), outputFd_(outputFd), mapping_(mapping) {}
+LinuxSysopDiagnostics::LinuxSysopDiagnostics(int errorFd, int outputFd, const PortMapping& mapping,
+                                             SystemLog systemLog)
+    : errorFd_(errorFd), outputFd_(outputFd), mapping_(mapping), systemLog_(std::move(systemLog)) {}
 
 void LinuxSysopDiagnostics::setCallerPort(std::string_view portName) {
   callerDevice_ = mapping_.portDevicePath(portName);
@@ -48,8 +54,23 @@ bool LinuxSysopDiagnostics::reachesTheCaller() const {
   return isTheDevice(mapping_.comDevicePath(1)) || isTheDevice(mapping_.comDevicePath(2));
 }
 
+// Closed, or /dev/null (the memory device 1:3) as a host's socket mode
+// leaves it: nobody would read the line.
+bool LinuxSysopDiagnostics::errorGoesNowhere() const {
+  struct stat error {};
+  if (::fstat(errorFd_, &error) != 0) return true;
+  return S_ISCHR(error.st_mode) && error.st_rdev == makedev(1, 3);
+}
+
 void LinuxSysopDiagnostics::report(std::string_view line) {
-  if (givenUp_ || reachesTheCaller()) return;
+  if (!givenUp_ && !reachesTheCaller() && !errorGoesNowhere() && writeToError(line)) return;
+  if (line.substr(0, kProgramPrefix.size()) == kProgramPrefix) {
+    line.remove_prefix(kProgramPrefix.size());
+  }
+  systemLog_(line);
+}
+
+bool LinuxSysopDiagnostics::writeToError(std::string_view line) {
   std::string text(line);
   text.push_back('\n');
   std::string_view left = text;
@@ -59,16 +80,17 @@ void LinuxSysopDiagnostics::report(std::string_view line) {
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0 || (entry.revents & POLLOUT) == 0) {
       givenUp_ = true;
-      return;
+      return false;
     }
     const ssize_t written = ::write(errorFd_, left.data(), left.size());
     if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (written <= 0) {
       givenUp_ = true;
-      return;
+      return false;
     }
     left.remove_prefix(static_cast<std::size_t>(written));
   }
+  return true;
 }
 
 }  // namespace voskelt
