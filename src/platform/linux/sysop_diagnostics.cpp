@@ -1,20 +1,14 @@
 #include "platform/linux/sysop_diagnostics.h"
 
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
-
+#include "platform/linux/bounded_write.h"
 #include "platform/linux/port_mapping.h"
 
 namespace voskelt {
 
 namespace {
-
-// As long as the console waits for a stuck terminal: the node is never held.
-constexpr std::chrono::milliseconds kStallLimit{2000};
 
 // The same open device, pipe or socket: a character device by its device
 // number (two nodes of one tty), anything else by its inode.
@@ -52,22 +46,11 @@ void LinuxSysopDiagnostics::report(std::string_view line) {
   if (givenUp_ || reachesTheCaller()) return;
   std::string text(line);
   text.push_back('\n');
-  std::string_view left = text;
-  while (!left.empty()) {
-    pollfd entry{errorFd_, POLLOUT, 0};
-    const int ready = ::poll(&entry, 1, static_cast<int>(kStallLimit.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || (entry.revents & POLLOUT) == 0) {
-      givenUp_ = true;
-      return;
-    }
-    const ssize_t written = ::write(errorFd_, left.data(), left.size());
-    if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (written <= 0) {
-      givenUp_ = true;
-      return;
-    }
-    left.remove_prefix(static_cast<std::size_t>(written));
+  // A standard error that takes nothing is never held for longer than the
+  // console would be.
+  if (bounded::writeAll({errorFd_, ::write, true, nullptr}, text).written !=
+      bounded::Written::All) {
+    givenUp_ = true;
   }
 }
 

@@ -1,0 +1,21 @@
+#include "platform/linux/line_kind.h"
+
+#include "platform/linux/device_line.h"
+#include "platform/linux/handed_stream_line.h"
+#include "platform/linux/port_mapping.h"
+
+namespace voskelt {
+
+std::unique_ptr<LineKind> openLineKind(const std::string& device, TtyDriver& driver,
+                                       int standardOutput, int& failure) {
+  failure = 0;
+  if (device == kStandardOutputDevice) {
+    return std::make_unique<HandedStreamLine>(driver, standardOutput);
+  }
+  int fd = -1;
+  failure = driver.open(device.c_str(), fd);
+  if (failure != 0) return nullptr;
+  return std::make_unique<DeviceLine>(driver, fd);
+}
+
+}  // namespace voskelt
