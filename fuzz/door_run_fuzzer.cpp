@@ -342,9 +342,10 @@ RunResult runOnce(const Sections& sections) {
   environment.entries = environmentEntries(sections[kEnvironment]);
   voskelt::sim::FixedClock clock;
   voskelt::sim::SimulatedDiagnostics diagnostics;
+  voskelt::sim::SimulatedHandedLine handedLine;
 
   RunResult run;
-  voskelt::Door door({serial, modem, console, environment, clock, files, diagnostics});
+  voskelt::Door door({serial, modem, console, environment, clock, files, diagnostics, handedLine});
   run.status = door.run(sections[kCommand]);
   run.serial = serial.events;
   run.console = console.texts;

@@ -51,6 +51,22 @@ TEST_F(ErrorTrapTest, TenthFailedWriteEndsTheRunWithCommPortError) {
   EXPECT_EQ(readFile("VOSKELT.ERR"), " ERROR  57  AT LINE  10170 " + kLogTail);
 }
 
+// The notices test the carrier before each line; a caller gone by the
+// first one must not cost the sysop the reason.
+TEST_F(ErrorTrapTest, TenthFailedWriteIsToldToTheSysopBeforeTheNotices) {
+  sim.serial.writeResults = std::deque<ErrorNumber>(10, error::kDeviceIo);
+  // One carrier test per greeting send, then the first notice's finds it lost.
+  sim.modem.statusScript = std::deque<std::uint8_t>(10, 0xB0);
+  sim.modem.statusScript.push_back(0x00);
+  EXPECT_EQ(runDoor(), exit_status::kErrorLogged);
+  EXPECT_EQ(sim.diagnostics.lines,
+            std::vector<std::string>{
+                "voskelt: /dev/ttyUSB0 (COM1): cannot write to the caller's line (the tenth "
+                "failed write of the run): Input/output error (error 57 in line 10170)"});
+  EXPECT_EQ(sim.serial.received(), "");
+  EXPECT_EQ(readFile("VOSKELT.ERR"), " ERROR  57  AT LINE  10170 " + kLogTail);
+}
+
 class TrapProbeTest : public DoorTest {
  protected:
   void SetUp() override {

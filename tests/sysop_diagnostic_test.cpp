@@ -111,6 +111,12 @@ const std::vector<Cause> kCauses = {
      },
      {kLine + "cannot write to the caller's line (the tenth failed write of the run): "
               "Input/output error (error 57 in line 10170)"}},
+    {"NineFailedWritesLetPass",
+     [](sim::SimulatedPlatform& s) {
+       s.serial.writeResults = std::deque<ErrorNumber>(9, error::kDeviceIo);
+     },
+     {kLine + "9 failed writes to the caller's line were let pass; the last: Input/output error "
+              "(error 57 in line 10200)"}},
     {"ThreeFailedWritesLetPass",
      [](sim::SimulatedPlatform& s) {
        s.serial.writeResults = std::deque<ErrorNumber>(3, error::kDeviceIo);

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/handed_line.h"
 #include "platform/local_console.h"
 #include "platform/modem_registers.h"
 #include "platform/serial_channel.h"
@@ -19,6 +20,7 @@ struct Platform {
   Clock& clock;
   FileSystem& files;
   SysopDiagnostics& diagnostics;
+  HandedLine& handedLine;
 };
 
 }  // namespace voskelt

@@ -5,6 +5,7 @@
 #include "platform/linux/clock.h"
 #include "platform/linux/environment.h"
 #include "platform/linux/files.h"
+#include "platform/linux/handed_line.h"
 #include "platform/linux/local_console.h"
 #include "platform/linux/modem_registers.h"
 #include "platform/linux/process_guard.h"
@@ -25,15 +26,17 @@ int main(int argc, char** argv) {
     return voskelt::showProgramInfo(*info);
   }
 
-  voskelt::LinuxSerialChannel serial;
-  voskelt::LinuxModemRegisters modem;
+  voskelt::PortMapping ports;
+  voskelt::LinuxHandedLine handedLine(ports);
+  voskelt::LinuxSerialChannel serial(voskelt::kernelTtyDriver(), STDOUT_FILENO, ports);
+  voskelt::LinuxModemRegisters modem(voskelt::kernelTtyDriver(), STDOUT_FILENO, ports);
   voskelt::LinuxLocalConsole console(STDOUT_FILENO,
                                      voskelt::LinuxLocalConsole::optionsForStandardOutput());
   console.giveWayTo(serial);
   voskelt::LinuxEnvironment environment;
   voskelt::LinuxClock clock;
   voskelt::LinuxFileSystem files;
-  voskelt::LinuxSysopDiagnostics diagnostics(STDERR_FILENO, STDOUT_FILENO);
-  voskelt::Door door({serial, modem, console, environment, clock, files, diagnostics});
+  voskelt::LinuxSysopDiagnostics diagnostics(STDERR_FILENO, STDOUT_FILENO, ports);
+  voskelt::Door door({serial, modem, console, environment, clock, files, diagnostics, handedLine});
   return door.run(commandText);
 }

@@ -132,8 +132,8 @@ bool DoorTest::fileExists(const std::string& name) const { return sim.files.find
 void DoorTest::removeFile(const std::string& name) { sim.files.remove(name); }
 
 int DoorTest::runDoor(const std::string& commandText) {
-  Door door(
-      {sim.serial, sim.modem, sim.console, sim.environment, sim.clock, files(), sim.diagnostics});
+  Door door({sim.serial, sim.modem, sim.console, sim.environment, sim.clock, files(),
+             sim.diagnostics, sim.handedLine});
   const int status = door.run(commandText);
   finalState_.emplace(door.state());
   return status;

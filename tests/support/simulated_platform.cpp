@@ -247,4 +247,9 @@ ErrorNumber SimulatedFiles::appendLine(const std::string& path, std::string_view
   return error::kNone;
 }
 
+ErrorNumber SimulatedHandedLine::takeOver(std::optional<int> socketHandle) {
+  takeOvers.push_back(socketHandle);
+  return standardOutputUsable ? error::kNone : error::kDeviceUnavailable;
+}
+
 }  // namespace voskelt::sim

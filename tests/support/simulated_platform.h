@@ -4,12 +4,14 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/handed_line.h"
 #include "platform/local_console.h"
 #include "platform/modem_registers.h"
 #include "platform/platform.h"
@@ -180,6 +182,18 @@ class SimulatedDiagnostics : public SysopDiagnostics {
   void report(std::string_view line) override { lines.emplace_back(line); }
 };
 
+// The line a host hands over: standard output usable or not, and every
+// take-over with the socket handle it was given.
+class SimulatedHandedLine : public HandedLine {
+ public:
+  bool standardOutputUsable = true;
+  std::string reason = "standard output is /dev/null, a character device";
+  std::vector<std::optional<int>> takeOvers;
+
+  ErrorNumber takeOver(std::optional<int> socketHandle) override;
+  std::string failureReason() const override { return standardOutputUsable ? "" : reason; }
+};
+
 class SimulatedPlatform {
  public:
   SimulatedSerial serial;
@@ -189,8 +203,11 @@ class SimulatedPlatform {
   FixedClock clock;
   SimulatedFiles files;
   SimulatedDiagnostics diagnostics;
+  SimulatedHandedLine handedLine;
 
-  Platform platform() { return {serial, modem, console, environment, clock, files, diagnostics}; }
+  Platform platform() {
+    return {serial, modem, console, environment, clock, files, diagnostics, handedLine};
+  }
 };
 
 }  // namespace voskelt::sim

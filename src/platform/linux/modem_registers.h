@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/linux/line_kind.h"
+#include "platform/linux/port_mapping.h"
 #include "platform/linux/tty_driver.h"
 #include "platform/modem_registers.h"
 
@@ -44,8 +45,9 @@ int controlLines(std::uint8_t control);
 class LinuxModemRegisters : public ModemRegisters {
  public:
   explicit LinuxModemRegisters(TtyDriver& driver = kernelTtyDriver(),
-                               int standardOutput = STDOUT_FILENO)
-      : driver_(driver), standardOutput_(standardOutput) {}
+                               int standardOutput = STDOUT_FILENO,
+                               const PortMapping& mapping = configuredPortMapping())
+      : driver_(driver), standardOutput_(standardOutput), mapping_(mapping) {}
   LinuxModemRegisters(const LinuxModemRegisters&) = delete;
   LinuxModemRegisters& operator=(const LinuxModemRegisters&) = delete;
   ~LinuxModemRegisters() override;
@@ -81,6 +83,7 @@ class LinuxModemRegisters : public ModemRegisters {
 
   TtyDriver& driver_;
   int standardOutput_;
+  const PortMapping& mapping_;
   std::array<Port, 2> ports_;
 };
 

@@ -38,6 +38,22 @@ std::optional<std::string> portDevicePath(std::string_view portName) {
   return comDevicePath(*number);
 }
 
+std::string PortMapping::comDevicePath(int number) const {
+  if (number == 1 && comOneOnStandardOutput_) return std::string(kStandardOutputDevice);
+  return voskelt::comDevicePath(number);
+}
+
+std::optional<std::string> PortMapping::portDevicePath(std::string_view portName) const {
+  const std::optional<int> number = comPortNumber(portName);
+  if (!number) return std::nullopt;
+  return comDevicePath(*number);
+}
+
+const PortMapping& configuredPortMapping() {
+  static const PortMapping mapping;
+  return mapping;
+}
+
 std::optional<UartRegister> uartRegister(int address) {
   struct Block {
     int base;

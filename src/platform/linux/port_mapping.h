@@ -21,6 +21,22 @@ inline constexpr std::string_view kStandardOutputDevice = "-";
 // The device that a port name maps to, or nothing.
 std::optional<std::string> portDevicePath(std::string_view portName);
 
+// Where the COM ports lead in one run: as portDevicePath says, except that
+// COM1 leads to standard output once the host has handed the door its line
+// there.
+class PortMapping {
+ public:
+  [[nodiscard]] std::string comDevicePath(int number) const;
+  [[nodiscard]] std::optional<std::string> portDevicePath(std::string_view portName) const;
+  void handComOneToStandardOutput() { comOneOnStandardOutput_ = true; }
+
+ private:
+  bool comOneOnStandardOutput_ = false;
+};
+
+// The mapping of a run whose line no host handed over.
+const PortMapping& configuredPortMapping();
+
 // The UART register blocks of COM1 (0x3F8-0x3FF) and COM2 (0x2F8-0x2FF).
 struct UartRegister {
   int port;    // 1 or 2

@@ -69,7 +69,8 @@ ErrorNumber LinuxSerialChannel::failed(LineFailure failure) {
 ErrorNumber LinuxSerialChannel::open(std::string_view settings, int /*bufferLength*/) {
   // The door opens its line once; a second open would leak the first.
   if (line_) return failed(error::kIllegalFunctionCall, "the line is open already");
-  const std::optional<std::string> device = portDevicePath(settings.substr(0, settings.find(':')));
+  const std::optional<std::string> device =
+      mapping_.portDevicePath(settings.substr(0, settings.find(':')));
   if (!device) return failed(error::kDeviceUnavailable, "the port name maps to no device");
   device_ = *device == kStandardOutputDevice ? "standard output" : *device;
   const std::optional<std::uint32_t> rate = parseRate(settings);

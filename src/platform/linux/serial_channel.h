@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/linux/line_kind.h"
+#include "platform/linux/port_mapping.h"
 #include "platform/linux/tty_driver.h"
 #include "platform/serial_channel.h"
 
@@ -17,8 +18,9 @@ namespace voskelt {
 class LinuxSerialChannel : public SerialChannel {
  public:
   explicit LinuxSerialChannel(TtyDriver& driver = kernelTtyDriver(),
-                              int standardOutput = STDOUT_FILENO)
-      : driver_(driver), standardOutput_(standardOutput) {}
+                              int standardOutput = STDOUT_FILENO,
+                              const PortMapping& mapping = configuredPortMapping())
+      : driver_(driver), standardOutput_(standardOutput), mapping_(mapping) {}
   LinuxSerialChannel(const LinuxSerialChannel&) = delete;
   LinuxSerialChannel& operator=(const LinuxSerialChannel&) = delete;
   ~LinuxSerialChannel() override;
@@ -42,6 +44,7 @@ class LinuxSerialChannel : public SerialChannel {
 
   TtyDriver& driver_;
   int standardOutput_;
+  const PortMapping& mapping_;
   std::unique_ptr<LineKind> line_;
   std::string device_;
   std::string failureReason_;

@@ -21,11 +21,11 @@ bool sameObject(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-LinuxSysopDiagnostics::LinuxSysopDiagnostics(int errorFd, int outputFd)
-    : errorFd_(errorFd), outputFd_(outputFd) {}
+LinuxSysopDiagnostics::LinuxSysopDiagnostics(int errorFd, int outputFd, const PortMapping& mapping)
+    : errorFd_(errorFd), outputFd_(outputFd), mapping_(mapping) {}
 
 void LinuxSysopDiagnostics::setCallerPort(std::string_view portName) {
-  callerDevice_ = portDevicePath(portName);
+  callerDevice_ = mapping_.portDevicePath(portName);
 }
 
 bool LinuxSysopDiagnostics::isTheDevice(const std::string& device) const {
@@ -39,7 +39,7 @@ bool LinuxSysopDiagnostics::isTheDevice(const std::string& device) const {
 
 bool LinuxSysopDiagnostics::reachesTheCaller() const {
   if (callerDevice_) return isTheDevice(*callerDevice_);
-  return isTheDevice(comDevicePath(1)) || isTheDevice(comDevicePath(2));
+  return isTheDevice(mapping_.comDevicePath(1)) || isTheDevice(mapping_.comDevicePath(2));
 }
 
 void LinuxSysopDiagnostics::report(std::string_view line) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/port_mapping.h"
 #include "platform/sysop_diagnostics.h"
 
 namespace voskelt {
@@ -16,7 +17,8 @@ namespace voskelt {
 // no device, it is compared with both COM1 and COM2.
 class LinuxSysopDiagnostics : public SysopDiagnostics {
  public:
-  explicit LinuxSysopDiagnostics(int errorFd, int outputFd);
+  LinuxSysopDiagnostics(int errorFd, int outputFd,
+                        const PortMapping& mapping = configuredPortMapping());
 
   void setCallerPort(std::string_view portName) override;
   void report(std::string_view line) override;
@@ -27,6 +29,7 @@ class LinuxSysopDiagnostics : public SysopDiagnostics {
 
   int errorFd_;
   int outputFd_;
+  const PortMapping& mapping_;
   std::optional<std::string> callerDevice_;
   bool givenUp_ = false;
 };

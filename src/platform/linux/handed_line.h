@@ -1,0 +1,34 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/handed_line.h"
+#include "platform/linux/port_mapping.h"
+
+namespace voskelt {
+
+// The line a host hands a door on its standard output: taking it over
+// leads COM1 there in `mapping`, as VOSKELT_COM1=- does, whatever
+// VOSKELT_COM1 holds.
+class LinuxHandedLine : public HandedLine {
+ public:
+  explicit LinuxHandedLine(PortMapping& mapping, int standardOutput = STDOUT_FILENO)
+      : mapping_(mapping), standardOutput_(standardOutput) {}
+
+  [[nodiscard]] ErrorNumber takeOver(std::optional<int> socketHandle) override;
+  [[nodiscard]] std::string failureReason() const override { return failureReason_; }
+
+ private:
+  PortMapping& mapping_;
+  int standardOutput_;
+  std::string failureReason_;
+};
+
+// What a descriptor is, as a sysop would say it: "closed", "a pipe",
+// "/dev/null, a character device", "/srv/bbs/out.txt, a regular file".
+std::string descriptorDescription(int fd);
+
+}  // namespace voskelt
