@@ -2,19 +2,23 @@
 
 #include <optional>
 
+#include "platform/linux/kernel_tty.h"
 #include "platform/linux/line_kind.h"
 
 namespace voskelt {
 
-// A terminal, pipe or socket that the host hands the door as its standard
-// output: never closed. A terminal is set up as a serial line; a pipe or a
-// socket is written as it is. Without modem lines, the carrier is the
-// connection itself.
+// A terminal or a pipe that the host hands the door as its standard
+// output. The door writes through a description of its own, non-blocking,
+// so that the host's stays as the host left it even when the door is
+// killed. A terminal is set up as a serial line and gets its settings back
+// at the release; a pipe is written as it is. Without modem lines, the
+// carrier is the connection itself, and a far end that has gone (before
+// the set-up, or during a write) is a carrier lost, never a failure.
 class HandedStreamLine : public LineKind {
  public:
   HandedStreamLine(TtyDriver& driver, int fd) : driver_(driver), fd_(fd) {}
 
-  [[nodiscard]] int descriptor() const override { return fd_; }
+  [[nodiscard]] int descriptor() const override { return own_ >= 0 ? own_ : fd_; }
   [[nodiscard]] LineFailure setUp(std::uint32_t bitsPerSecond) override;
   [[nodiscard]] LineFailure write(std::string_view text) override;
   [[nodiscard]] LineOutput output(int& queued) override;
@@ -27,12 +31,16 @@ class HandedStreamLine : public LineKind {
   void keepDtrOnClose() override {}
 
  private:
-  [[nodiscard]] LineFailure makeNonBlocking();
+  [[nodiscard]] LineFailure setUpTerminal(std::uint32_t bitsPerSecond);
+  // 0 or the errno value of the open.
+  [[nodiscard]] int reopen();
 
   TtyDriver& driver_;
   int fd_;
-  // Its status flags as the host left them, while the door has changed them.
-  std::optional<int> hostFlags_;
+  int own_ = -1;
+  bool gone_ = false;
+  // A terminal's settings as the host left them.
+  std::optional<kernel::LineSettings> hostSettings_;
 };
 
 }  // namespace voskelt

@@ -1,6 +1,9 @@
 #include "platform/linux/line_kind.h"
 
+#include <sys/stat.h>
+
 #include "platform/linux/device_line.h"
+#include "platform/linux/handed_socket_line.h"
 #include "platform/linux/handed_stream_line.h"
 #include "platform/linux/port_mapping.h"
 
@@ -10,6 +13,10 @@ std::unique_ptr<LineKind> openLineKind(const std::string& device, TtyDriver& dri
                                        int standardOutput, int& failure) {
   failure = 0;
   if (device == kStandardOutputDevice) {
+    struct stat info {};
+    if (::fstat(standardOutput, &info) == 0 && S_ISSOCK(info.st_mode)) {
+      return std::make_unique<HandedSocketLine>(standardOutput);
+    }
     return std::make_unique<HandedStreamLine>(driver, standardOutput);
   }
   int fd = -1;
