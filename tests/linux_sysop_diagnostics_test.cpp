@@ -1,4 +1,5 @@
-// The Linux sysop diagnostics: which standard errors get the line.
+// The Linux sysop diagnostics: which standard errors get the line, and when
+// the system log gets it instead.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -6,6 +7,8 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "harness/environment.h"
 #include "harness/program.h"
@@ -30,17 +33,30 @@ struct Stream {
 };
 
 constexpr const char* kLine = "voskelt: PCBOARD.DAT: cannot open the host configuration";
+// The same line as the system log, which names the program itself, gets it.
+constexpr const char* kLoggedLine = "PCBOARD.DAT: cannot open the host configuration";
+
+// What the diagnostics gave the system log.
+struct SystemLogLines {
+  std::vector<std::string> lines;
+  LinuxSysopDiagnostics::SystemLog writer() {
+    return [this](std::string_view line) { lines.emplace_back(line); };
+  }
+};
 
 TEST(LinuxSysopDiagnosticsTest, WritesTheLineToAnotherStream) {
   PseudoTerminal line;
   const ScopedVariable com1("VOSKELT_COM1", line.slavePath());
   Stream error;
   Stream output;
-  LinuxSysopDiagnostics diagnostics(error.writeEnd(), output.writeEnd());
+  SystemLogLines systemLog;
+  LinuxSysopDiagnostics diagnostics(error.writeEnd(), output.writeEnd(), configuredPortMapping(),
+                                    systemLog.writer());
   diagnostics.setCallerPort("COM1");
   diagnostics.report(kLine);
   EXPECT_EQ(error.taken(), std::string(kLine) + "\n");
   EXPECT_EQ(output.taken(), "");
+  EXPECT_TRUE(systemLog.lines.empty());
 }
 
 // The caller's line open on standard error under its own path or any other
@@ -52,10 +68,13 @@ TEST(LinuxSysopDiagnosticsTest, LeavesTheLineOutWhenStandardErrorIsTheCallersLin
   for (const char* port : {"COM1", "COM2"}) {
     const int number = port[3] - '0';
     const ScopedVariable mapped("VOSKELT_COM" + std::to_string(number), line.slavePath());
-    LinuxSysopDiagnostics diagnostics(slave, output.writeEnd());
+    SystemLogLines systemLog;
+    LinuxSysopDiagnostics diagnostics(slave, output.writeEnd(), configuredPortMapping(),
+                                      systemLog.writer());
     diagnostics.setCallerPort(port);
     diagnostics.report(kLine);
     EXPECT_EQ(line.readArrived(std::chrono::milliseconds(50)), "") << port;
+    EXPECT_EQ(systemLog.lines, std::vector<std::string>{kLoggedLine}) << port;
   }
 }
 
@@ -65,16 +84,22 @@ TEST(LinuxSysopDiagnosticsTest, LeavesTheLineOutWhenStandardErrorIsTheLineOnStan
   const ScopedVariable com1("VOSKELT_COM1", "-");
   Stream output;
   const harness::Fd sameAsOutput(::fcntl(output.writeEnd(), F_DUPFD_CLOEXEC, 3));
-  LinuxSysopDiagnostics sameStream(sameAsOutput.get(), output.writeEnd());
+  SystemLogLines sameLog;
+  LinuxSysopDiagnostics sameStream(sameAsOutput.get(), output.writeEnd(), configuredPortMapping(),
+                                   sameLog.writer());
   sameStream.setCallerPort("COM1");
   sameStream.report(kLine);
   EXPECT_EQ(output.taken(), "");
+  EXPECT_EQ(sameLog.lines, std::vector<std::string>{kLoggedLine});
 
   Stream error;
-  LinuxSysopDiagnostics otherStream(error.writeEnd(), output.writeEnd());
+  SystemLogLines otherLog;
+  LinuxSysopDiagnostics otherStream(error.writeEnd(), output.writeEnd(), configuredPortMapping(),
+                                    otherLog.writer());
   otherStream.setCallerPort("COM1");
   otherStream.report(kLine);
   EXPECT_EQ(error.taken(), std::string(kLine) + "\n");
+  EXPECT_TRUE(otherLog.lines.empty());
 }
 
 // Only the configured port counts once it is known; before, and for a
@@ -90,16 +115,50 @@ TEST(LinuxSysopDiagnosticsTest, AnUnknownPortIsEitherOfTheTwo) {
   };
   for (const Case c : {Case{nullptr, false}, Case{"NONE", false}, Case{"COM1 X", false},
                        Case{"COM1", true}, Case{"COM2", false}}) {
-    LinuxSysopDiagnostics diagnostics(slave, output.writeEnd());
+    SystemLogLines systemLog;
+    LinuxSysopDiagnostics diagnostics(slave, output.writeEnd(), configuredPortMapping(),
+                                      systemLog.writer());
     if (c.port != nullptr) diagnostics.setCallerPort(c.port);
     diagnostics.report(kLine);
+    const char* told = c.port == nullptr ? "not told" : c.port;
     EXPECT_EQ(line.readArrived(std::chrono::milliseconds(50)),
               c.shown ? std::string(kLine) + "\r\n" : "")
-        << (c.port == nullptr ? "not told" : c.port);
+        << told;
+    EXPECT_EQ(systemLog.lines.size(), c.shown ? 0U : 1U) << told;
   }
 }
 
-// A standard error that takes nothing is given up, not waited on.
+// A standard error that nobody reads: closed, or /dev/null as a host's socket
+// mode leaves it. A plain file is read later, and keeps the line.
+TEST(LinuxSysopDiagnosticsTest, AStandardErrorThatGoesNowhereLeavesTheLineToTheSystemLog) {
+  Stream output;
+  const harness::Fd null = harness::openNull();
+  const std::string path =
+      ::testing::TempDir() + "voskelt-diagnostics-" + std::to_string(::getpid());
+  const harness::Fd file(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  ASSERT_GE(file.get(), 0);
+  ::unlink(path.c_str());
+  struct Case {
+    const char* name;
+    int errorFd;
+    bool logged;
+  };
+  for (const Case c : {Case{"closed", 1000, true}, Case{"/dev/null", null.get(), true},
+                       Case{"a file", file.get(), false}}) {
+    SystemLogLines systemLog;
+    LinuxSysopDiagnostics diagnostics(c.errorFd, output.writeEnd(), configuredPortMapping(),
+                                      systemLog.writer());
+    diagnostics.setCallerPort("COM1");
+    diagnostics.report(kLine);
+    EXPECT_EQ(systemLog.lines,
+              c.logged ? std::vector<std::string>{kLoggedLine} : std::vector<std::string>{})
+        << c.name;
+  }
+  EXPECT_EQ(::lseek(file.get(), 0, SEEK_CUR), static_cast<off_t>(std::string(kLine).size() + 1));
+}
+
+// A standard error that takes nothing is given up, not waited on; the line
+// it did not take, and every one after, goes to the system log.
 TEST(LinuxSysopDiagnosticsTest, AFullStandardErrorDoesNotHoldTheDoor) {
   Stream error;
   Stream output;
@@ -108,11 +167,14 @@ TEST(LinuxSysopDiagnosticsTest, AFullStandardErrorDoesNotHoldTheDoor) {
   while (::write(error.writeEnd(), block.data(), block.size()) > 0) {
   }
   ASSERT_EQ(::fcntl(error.writeEnd(), F_SETFL, 0), 0);
-  LinuxSysopDiagnostics diagnostics(error.writeEnd(), output.writeEnd());
+  SystemLogLines systemLog;
+  LinuxSysopDiagnostics diagnostics(error.writeEnd(), output.writeEnd(), configuredPortMapping(),
+                                    systemLog.writer());
   const auto start = std::chrono::steady_clock::now();
   diagnostics.report(kLine);
   diagnostics.report(kLine);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(systemLog.lines, std::vector<std::string>(2, kLoggedLine));
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 namespace voskelt {
 
-// Lines for the sysop beside the notices (standard error on Linux): which
-// file or device failed, and why. They must never reach the caller, so the
+// Lines for the sysop beside the notices (standard error on Linux, else the
+// system log): which file or device failed, and why. They must never reach the caller, so the
 // service learns the caller's port as soon as the door knows it, and leaves
 // out every line that would go out on the caller's line.
 class SysopDiagnostics {

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
 namespace voskelt::test {
 
 namespace {
@@ -23,6 +27,28 @@ std::size_t fillPipe(int writeEnd, bool leaveNonBlocking) {
 
 }  // namespace
 
+DoorCopy::DoorCopy() {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "voskelt-door-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+  }
+  directory_ = pattern;
+  const fs::perms everyoneEnters = fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec;
+  fs::permissions(directory_, everyoneEnters);
+  fs::copy_file(VOSKELT_DOOR_PATH, path());
+  fs::permissions(path(), everyoneEnters);
+}
+
+DoorCopy::~DoorCopy() {
+  std::error_code ignored;
+  std::filesystem::remove_all(directory_, ignored);
+}
+
+std::string DoorCopy::path() const { return (directory_ / "voskelt").string(); }
+
 void PrintTo(const Ended& ended, std::ostream* os) {
   if (ended.ending.exited) {
     *os << "exit " << ended.ending.exitStatus;
@@ -41,6 +67,10 @@ bool exitedWith(const Ended& ended, int status) {
 DoorProcess::DoorProcess(const Surroundings& surroundings) : input_(harness::openNull()) {
   harness::Launch launch;
   launch.program = VOSKELT_DOOR_PATH;
+  if (surroundings.unprivileged && ::geteuid() == 0) {
+    copy_.emplace();
+    launch.program = copy_->path();
+  }
   launch.arguments = surroundings.arguments;
   launch.environment =
       harness::programEnvironment(surroundings.environmentChanges, 1, surroundings.com1);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -44,7 +45,7 @@ struct Surroundings {
   std::vector<std::string> environmentChanges;
   // Entries put after the rest of the door's environment, in this order.
   std::vector<std::string> extraEnvironment;
-  // Run by root: the door runs as the user nobody.
+  // Run by root: the door runs as the user nobody, from a copy (DoorCopy).
   bool unprivileged = false;
 };
 
@@ -58,6 +59,22 @@ struct Ended {
 void PrintTo(const Ended& ended, std::ostream* os);
 
 bool exitedWith(const Ended& ended, int status);
+
+// A copy of the built door in a directory of its own that every user may
+// enter, removed with it: the clone may lie where nobody cannot reach it
+// (root's home, a directory of mktemp -d).
+class DoorCopy {
+ public:
+  DoorCopy();
+  DoorCopy(const DoorCopy&) = delete;
+  DoorCopy& operator=(const DoorCopy&) = delete;
+  ~DoorCopy();
+
+  [[nodiscard]] std::string path() const;
+
+ private:
+  std::filesystem::path directory_;
+};
 
 // The built door started in the current directory, standard input from
 // /dev/null and the signals a test runner may ignore or block at their
@@ -78,6 +95,7 @@ class DoorProcess {
   harness::Pipe errors_;
   std::size_t filled_ = 0;
   std::chrono::steady_clock::time_point started_;
+  std::optional<DoorCopy> copy_;  // outlives the child
   std::optional<harness::Child> child_;
 };
 

@@ -1,7 +1,10 @@
 #include "platform/linux/sysop_diagnostics.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <utility>
 
 #include "platform/linux/bounded_write.h"
 #include "platform/linux/port_mapping.h"
@@ -19,10 +22,14 @@ bool sameObject(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The system log names the program itself.
+constexpr std::string_view kProgramPrefix = "voskelt: ";
+
 }  // namespace
 
-LinuxSysopDiagnostics::LinuxSysopDiagnostics(int errorFd, int outputFd, const PortMapping& mapping)
-    : errorFd_(errorFd), outputFd_(outputFd), mapping_(mapping) {}
+LinuxSysopDiagnostics::LinuxSysopDiagnostics(int errorFd, int outputFd, const PortMapping& mapping,
+                                             SystemLog systemLog)
+    : errorFd_(errorFd), outputFd_(outputFd), mapping_(mapping), systemLog_(std::move(systemLog)) {}
 
 void LinuxSysopDiagnostics::setCallerPort(std::string_view portName) {
   callerDevice_ = mapping_.portDevicePath(portName);
@@ -42,8 +49,23 @@ bool LinuxSysopDiagnostics::reachesTheCaller() const {
   return isTheDevice(mapping_.comDevicePath(1)) || isTheDevice(mapping_.comDevicePath(2));
 }
 
+// Closed, or /dev/null (the memory device 1:3) as a host's socket mode
+// leaves it: nobody would read the line.
+bool LinuxSysopDiagnostics::errorGoesNowhere() const {
+  struct stat error {};
+  if (::fstat(errorFd_, &error) != 0) return true;
+  return S_ISCHR(error.st_mode) && error.st_rdev == makedev(1, 3);
+}
+
 void LinuxSysopDiagnostics::report(std::string_view line) {
-  if (givenUp_ || reachesTheCaller()) return;
+  if (!givenUp_ && !reachesTheCaller() && !errorGoesNowhere() && writeToError(line)) return;
+  if (line.substr(0, kProgramPrefix.size()) == kProgramPrefix) {
+    line.remove_prefix(kProgramPrefix.size());
+  }
+  systemLog_(line);
+}
+
+bool LinuxSysopDiagnostics::writeToError(std::string_view line) {
   std::string text(line);
   text.push_back('\n');
   // A standard error that takes nothing is never held for longer than the
@@ -51,7 +73,9 @@ void LinuxSysopDiagnostics::report(std::string_view line) {
   if (bounded::writeAll({errorFd_, ::write, true, nullptr}, text).written !=
       bounded::Written::All) {
     givenUp_ = true;
+    return false;
   }
+  return true;
 }
 
 }  // namespace voskelt

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/linux/port_mapping.h"
+#include "platform/linux/system_log.h"
 #include "platform/sysop_diagnostics.h"
 
 namespace voskelt {
@@ -15,10 +17,16 @@ namespace voskelt {
 // whether or not the line is open yet. The device is compared by its
 // identity, never opened. Until the port is known, or when its name maps to
 // no device, it is compared with both COM1 and COM2.
+//
+// A line that standard error cannot take (left out, standard error closed
+// or /dev/null, or given up) goes to the system log instead.
 class LinuxSysopDiagnostics : public SysopDiagnostics {
  public:
+  using SystemLog = std::function<void(std::string_view)>;
+
   LinuxSysopDiagnostics(int errorFd, int outputFd,
-                        const PortMapping& mapping = configuredPortMapping());
+                        const PortMapping& mapping = configuredPortMapping(),
+                        SystemLog systemLog = writeToSystemLog);
 
   void setCallerPort(std::string_view portName) override;
   void report(std::string_view line) override;
@@ -26,10 +34,14 @@ class LinuxSysopDiagnostics : public SysopDiagnostics {
  private:
   [[nodiscard]] bool reachesTheCaller() const;
   [[nodiscard]] bool isTheDevice(const std::string& device) const;
+  [[nodiscard]] bool errorGoesNowhere() const;
+  // False once standard error is given up.
+  bool writeToError(std::string_view line);
 
   int errorFd_;
   int outputFd_;
   const PortMapping& mapping_;
+  SystemLog systemLog_;
   std::optional<std::string> callerDevice_;
   bool givenUp_ = false;
 };

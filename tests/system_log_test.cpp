@@ -1,0 +1,194 @@
+// The sysop's line in the system log when standard error cannot take it: the
+// built door in a mount namespace of the test's own, whose /dev is a tmpfs
+// with the door's /dev/null and a /dev/log that is the test's datagram
+// socket, or no /dev/log at all.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness/program.h"
+#include "support/built_door.h"
+#include "support/door_fixture.h"
+#include "support/log_lines.h"
+
+namespace voskelt::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kLogPath = "/dev/log";
+
+// /dev replaced, for this process alone, by a tmpfs holding /dev/null and,
+// when asked, /dev/log bound to a datagram socket of the test's.
+class PrivateDev {
+ public:
+  explicit PrivateDev(bool withLog) {
+    if (::unshare(CLONE_NEWNS) != 0) {
+      reason_ = std::string("no mount namespace of its own: ") + std::strerror(errno);
+      return;
+    }
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", "/dev", "tmpfs", 0, "size=64k,mode=0755") != 0) {
+      reason_ = std::string("no tmpfs can be mounted on /dev: ") + std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+    if (::mknod("/dev/null", S_IFCHR | 0666, makedev(1, 3)) != 0) {
+      reason_ = std::string("no /dev/null can be made: ") + std::strerror(errno);
+      return;
+    }
+    if (!withLog) return;
+    log_.reset(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, kLogPath, sizeof address.sun_path - 1);
+    if (log_.get() < 0 ||
+        ::bind(log_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      reason_ = std::string("no socket at /dev/log: ") + std::strerror(errno);
+    }
+  }
+  PrivateDev(const PrivateDev&) = delete;
+  PrivateDev& operator=(const PrivateDev&) = delete;
+  ~PrivateDev() {
+    if (mounted_) ::umount2("/dev", MNT_DETACH);
+  }
+
+  // Empty when /dev is in place.
+  [[nodiscard]] const std::string& reason() const { return reason_; }
+
+  // The messages that reached /dev/log so far.
+  [[nodiscard]] std::vector<std::string> messages() const {
+    std::vector<std::string> messages;
+    char buffer[4096];
+    ssize_t size = 0;
+    while ((size = ::recv(log_.get(), buffer, sizeof buffer, 0)) >= 0) {
+      messages.emplace_back(buffer, static_cast<std::size_t>(size));
+    }
+    return messages;
+  }
+
+ private:
+  std::string reason_;
+  bool mounted_ = false;
+  harness::Fd log_;
+};
+
+// Where the door's standard error is when the line cannot go there.
+enum class Error { CallersLine, DevNull, Closed, Stalled };
+
+struct ErrorCase {
+  const char* name;
+  Error error;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class SystemLogTest : public HostDirectoryTest {};
+
+class StandardErrorElsewhereTest : public SystemLogTest,
+                                   public ::testing::WithParamInterface<ErrorCase> {};
+
+// A host that starts the door on its standard I/O: the caller's line is
+// standard output (a pipe here), and the caller record is missing.
+TEST_P(StandardErrorElsewhereTest, TheLineGoesToTheSystemLog) {
+  const PrivateDev dev(true);
+  if (!dev.reason().empty()) GTEST_SKIP() << dev.reason();
+  fs::remove("PCBOARD.SYS");
+  Surroundings surroundings;
+  surroundings.com1 = "-";
+  harness::Pipe line;
+  harness::openPipe(line);
+  const harness::Fd null = harness::openNull();
+  harness::Pipe stalled;
+  switch (GetParam().error) {
+    case Error::CallersLine:
+      surroundings.output = line.writeEnd.get();
+      surroundings.errors = line.writeEnd.get();
+      break;
+    case Error::DevNull:
+      surroundings.errors = null.get();
+      break;
+    case Error::Closed:
+      surroundings.closed = {STDERR_FILENO};
+      break;
+    case Error::Stalled:
+      harness::openPipe(stalled);
+      ASSERT_EQ(::fcntl(stalled.writeEnd.get(), F_SETFL, O_NONBLOCK), 0);
+      fillUp(stalled.writeEnd.get());
+      ASSERT_EQ(::fcntl(stalled.writeEnd.get(), F_SETFL, 0), 0);
+      surroundings.errors = stalled.writeEnd.get();
+      break;
+  }
+  const Ended ended = runBuiltDoor(surroundings);
+  EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
+  expectLogLines(readFile("VOSKELT.ERR"), 53, 10040);
+  const std::vector<std::string> messages = dev.messages();
+  ASSERT_EQ(messages.size(), 1U);
+  // Facility user (8) and priority err (3), the time stamp ("Dec 25
+  // 14:44:40"), the identity, then the line without the program name that
+  // standard error has.
+  const std::string& message = messages.front();
+  EXPECT_EQ(message.substr(0, 4), "<11>") << message;
+  EXPECT_EQ(message.substr(4 + 15),
+            " voskelt: PCBOARD.SYS: cannot read the caller record: No such file or directory "
+            "(error 53 in line 10040)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Diagnostics, StandardErrorElsewhereTest,
+                         ::testing::Values(ErrorCase{"TheCallersLine", Error::CallersLine},
+                                           ErrorCase{"DevNull", Error::DevNull},
+                                           ErrorCase{"Closed", Error::Closed},
+                                           ErrorCase{"GivenUp", Error::Stalled}),
+                         [](const ::testing::TestParamInfo<ErrorCase>& info) {
+                           return info.param.name;
+                         });
+
+// A machine without a system log: the run fails as it would with one, and
+// waits for nothing.
+TEST_F(SystemLogTest, WithoutASystemLogTheRunIsTheSame) {
+  const PrivateDev dev(false);
+  if (!dev.reason().empty()) GTEST_SKIP() << dev.reason();
+  ASSERT_FALSE(fs::exists(kLogPath));
+  fs::remove("PCBOARD.SYS");
+  Surroundings surroundings;
+  surroundings.com1 = "-";
+  surroundings.closed = {STDERR_FILENO};
+  const Ended ended = runBuiltDoor(surroundings);
+  EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
+  EXPECT_EQ(ended.output, failureNotices("File not found", 53));
+  expectLogLines(readFile("VOSKELT.ERR"), 53, 10040);
+  EXPECT_LT(ended.took, 1s);
+}
+
+// A greeting sent gives the sysop nothing to read.
+TEST_F(SystemLogTest, ARunThatEndsWellLogsNothing) {
+  const PrivateDev dev(true);
+  if (!dev.reason().empty()) GTEST_SKIP() << dev.reason();
+  const harness::Fd null = harness::openNull();
+  Surroundings surroundings;
+  surroundings.com1 = "-";
+  surroundings.errors = null.get();
+  const Ended ended = runBuiltDoor(surroundings);
+  EXPECT_TRUE(exitedWith(ended, exit_status::kNormal)) << ::testing::PrintToString(ended);
+  EXPECT_EQ(ended.output, greetingBytes("JOHN", "CHESS", true));
+  EXPECT_TRUE(dev.messages().empty());
+  EXPECT_FALSE(fs::exists("VOSKELT.ERR"));
+}
+
+}  // namespace
+}  // namespace voskelt::test
