@@ -12,6 +12,7 @@
 #include "platform/linux/bounded_write.h"
 #include "platform/linux/connection.h"
 #include "platform/linux/device_line.h"
+#include "platform/linux/handed_line.h"
 
 namespace voskelt {
 
@@ -62,26 +63,22 @@ int HandedSocketLine::modemLines(int& /*lines*/) {
 
 int HandedSocketLine::lineCounts(modem_lines::LineCounts& /*counts*/) { return ENOTTY; }
 
-bool isConnectedStreamSocket(int fd, std::string& what) {
+bool isConnectedStreamSocket(int fd, std::string& shortfall) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    what = "not open";
-    return false;
-  }
-  if (!S_ISSOCK(info.st_mode)) {
-    what = "not a socket";
+  if (::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) {
+    shortfall = descriptorDescription(fd);
     return false;
   }
   int type = 0;
   socklen_t length = sizeof type;
   if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
-    what = "a socket, but not a stream socket";
+    shortfall = "a socket, but not a stream socket";
     return false;
   }
   sockaddr_storage peer{};
   socklen_t peerLength = sizeof peer;
   if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) {
-    what = "a stream socket with no peer";
+    shortfall = "a stream socket with no peer";
     return false;
   }
   return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/linux/line_kind.h"
 
 namespace voskelt {
@@ -31,8 +33,8 @@ class HandedSocketLine : public LineKind {
   bool gone_ = false;
 };
 
-// Whether fd is a connected stream socket; otherwise `what` says how it
-// falls short.
-bool isConnectedStreamSocket(int fd, std::string& what);
+// Whether fd is a connected stream socket (a DOOR32.SYS handle must be);
+// otherwise `shortfall` says what it is, as a sysop would say it.
+bool isConnectedStreamSocket(int fd, std::string& shortfall);
 
 }  // namespace voskelt

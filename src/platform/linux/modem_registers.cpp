@@ -93,7 +93,8 @@ LinuxModemRegisters::Port* LinuxModemRegisters::openPort(int number) {
   Port& port = ports_.at(static_cast<std::size_t>(number - 1));
   if (!port.line) {
     int failure = 0;
-    port.line = openLineKind(mapping_.comDevicePath(number), driver_, standardOutput_, failure);
+    port.line = openLineKind(mapping_.comDevicePath(number), driver_,
+                             mapping_.handedDescriptor(standardOutput_), failure);
   }
   return port.line ? &port : nullptr;
 }

@@ -72,12 +72,15 @@ ErrorNumber LinuxSerialChannel::open(std::string_view settings, int /*bufferLeng
   const std::optional<std::string> device =
       mapping_.portDevicePath(settings.substr(0, settings.find(':')));
   if (!device) return failed(error::kDeviceUnavailable, "the port name maps to no device");
-  device_ = *device == kStandardOutputDevice ? "standard output" : *device;
+  const int handed = mapping_.handedDescriptor(standardOutput_);
+  device_ = *device != kStandardOutputDevice ? *device
+            : handed == standardOutput_      ? "standard output"
+                                             : "descriptor " + std::to_string(handed);
   const std::optional<std::uint32_t> rate = parseRate(settings);
   if (!rate) return failed(error::kIllegalFunctionCall, "the line rate is not a positive number");
 
   int failure = 0;
-  std::unique_ptr<LineKind> line = openLineKind(*device, driver_, standardOutput_, failure);
+  std::unique_ptr<LineKind> line = openLineKind(*device, driver_, handed, failure);
   if (!line) return failed(openFailure(failure), std::strerror(failure));
   if (LineFailure setUp = line->setUp(*rate); setUp.number != error::kNone) {
     line->release();

@@ -39,8 +39,9 @@ bool LinuxSysopDiagnostics::isTheDevice(const std::string& device) const {
   struct stat error {};
   if (::fstat(errorFd_, &error) != 0) return false;
   struct stat line {};
-  const bool found =
-      device == "-" ? ::fstat(outputFd_, &line) == 0 : ::stat(device.c_str(), &line) == 0;
+  const bool found = device == kStandardOutputDevice
+                         ? ::fstat(mapping_.handedDescriptor(outputFd_), &line) == 0
+                         : ::stat(device.c_str(), &line) == 0;
   return found && sameObject(error, line);
 }
 
