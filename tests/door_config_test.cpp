@@ -132,21 +132,8 @@ TEST_F(DoorConfigTest, ShortRecordReadsAsBlanks) {
   writeFile("PCBOARD.SYS", "-1");
   EXPECT_EQ(runDoor(), exit_status::kNormal);
   EXPECT_EQ(state().localDisplay, 1);
-  EXPECT_EQ(state().callerRecord.field(6), "    ");
+  EXPECT_EQ(state().callerFacts.connectRate, "    ");
   EXPECT_EQ(state().firstName, "");
-}
-
-TEST_F(DoorConfigTest, AllFieldsAreKeptAsRead) {
-  std::string bytes(128, ' ');
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('A' + i % 26);
-  bytes.replace(10, 4, "9600");
-  writeFile("PCBOARD.SYS", bytes);
-  runDoor();
-  std::string joined;
-  for (const std::string& field : state().callerRecord.fields) joined += field;
-  EXPECT_EQ(joined, bytes);
-  EXPECT_EQ(state().callerRecord.field(8), bytes.substr(41, 15));
-  EXPECT_EQ(state().callerRecord.field(23), bytes.substr(127, 1));
 }
 
 }  // namespace

@@ -1,18 +1,22 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/linux/files.h"
 
@@ -59,12 +63,11 @@ class LinuxFilesTest : public ::testing::Test {
   // first record and appending to it give.
   std::array<ErrorNumber, 3> tryAll(const std::string& target) {
     std::unique_ptr<TextFile> file;
-    Record record{};
-    std::string pastRecord;
+    std::string bytes;
     std::array<ErrorNumber, 3> results{};
     results[0] = files.openText(target, file);
     reasons[0] = files.failureReason();
-    results[1] = files.readFirstRecord(target, record, pastRecord);
+    results[1] = files.readCallerFile(target, bytes);
     reasons[1] = files.failureReason();
     results[2] = files.appendLine(target, "line\r\n");
     reasons[2] = files.failureReason();
@@ -80,40 +83,57 @@ class LinuxFilesTest : public ::testing::Test {
   fs::path directory_;
 };
 
-TEST_F(LinuxFilesTest, RecordReadsFirst128BytesAndPadsShortFilesWithBlanks) {
-  std::string twoRecords(128, 'a');
-  twoRecords += std::string(128, 'b');
-  put("TWO.SYS", twoRecords);
-  Record record{};
-  std::string pastRecord;
-  ASSERT_EQ(files.readFirstRecord(path("TWO.SYS"), record, pastRecord), error::kNone);
-  EXPECT_EQ(std::string(record.data(), record.size()), std::string(128, 'a'));
-
-  put("SHORT.SYS", "-1");
-  ASSERT_EQ(files.readFirstRecord(path("SHORT.SYS"), record, pastRecord), error::kNone);
-  EXPECT_EQ(std::string(record.data(), record.size()), "-1" + std::string(126, ' '));
+// A record, a newer host's longer one, a DOOR.SYS: the caller file comes
+// as it is, its missing bytes missing, up to the limit.
+TEST_F(LinuxFilesTest, CallerFileReadGivesItsBytesUpToTheLimit) {
+  for (const std::size_t length :
+       {std::size_t{0}, std::size_t{2}, std::size_t{128}, std::size_t{129}, std::size_t{148},
+        std::size_t{149}, std::size_t{1500}, kCallerFileLimit, kCallerFileLimit + 700}) {
+    std::string bytes;
+    for (std::size_t i = 0; i < length; ++i) bytes.push_back(static_cast<char>('a' + i % 26));
+    put("CALLER.SYS", bytes);
+    std::string read = "left over";
+    ASSERT_EQ(files.readCallerFile(path("CALLER.SYS"), read), error::kNone) << length;
+    EXPECT_EQ(read, bytes.substr(0, kCallerFileLimit)) << length << " bytes";
+  }
 }
 
-// A newer host's record is longer than 128 bytes; its field at offset 128
-// comes with the bytes past the record, read up to 148 bytes in all.
-TEST_F(LinuxFilesTest, RecordReadGivesTheBytesPastItUpTo148) {
-  struct Case {
-    std::size_t fileLength;
-    std::size_t pastLength;
+// A node directory: its entries by name, with the time each was modified;
+// only plain files count as files.
+TEST_F(LinuxFilesTest, DirectoryListsItsEntriesWithTheirModificationTimes) {
+  fs::create_directory(path("node 1"));
+  put("node 1/door32.sys", "2\r\n");
+  put("node 1/DOOR.SYS", "COM1:\r\n");
+  fs::create_directory(path("node 1/PCBOARD.SYS"));
+  const auto set = [this](const std::string& name, long secondsSinceEpoch) {
+    const std::array<timespec, 2> times = {timespec{secondsSinceEpoch, 0},
+                                           timespec{secondsSinceEpoch, 500}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path(name).c_str(), times.data(), 0), 0) << name;
   };
-  for (const Case c :
-       {Case{2, 0}, Case{128, 0}, Case{129, 1}, Case{144, 16}, Case{148, 20}, Case{256, 20}}) {
-    std::string bytes;
-    for (std::size_t i = 0; i < c.fileLength; ++i) bytes.push_back(static_cast<char>('a' + i % 26));
-    put("LONG.SYS", bytes);
-    Record record{};
-    std::string pastRecord = "left over";
-    ASSERT_EQ(files.readFirstRecord(path("LONG.SYS"), record, pastRecord), error::kNone);
-    EXPECT_EQ(std::string(record.data(), std::min<std::size_t>(c.fileLength, 128)),
-              bytes.substr(0, 128));
-    EXPECT_EQ(pastRecord, c.fileLength > 128 ? bytes.substr(128, c.pastLength) : "")
-        << c.fileLength << " bytes";
-  }
+  set("node 1/door32.sys", 1000);
+  set("node 1/DOOR.SYS", 2000);
+
+  std::vector<DirectoryEntry> entries;
+  ASSERT_EQ(files.readDirectory(path("node 1"), entries), error::kNone);
+  std::map<std::string, DirectoryEntry> byName;
+  for (const DirectoryEntry& entry : entries) byName[entry.name] = entry;
+  ASSERT_EQ(byName.count("door32.sys"), 1U);
+  ASSERT_EQ(byName.count("DOOR.SYS"), 1U);
+  ASSERT_EQ(byName.count("PCBOARD.SYS"), 1U);
+  EXPECT_EQ(byName["door32.sys"].modified,
+            std::chrono::seconds(1000) + std::chrono::nanoseconds(500));
+  EXPECT_EQ(byName["DOOR.SYS"].modified,
+            std::chrono::seconds(2000) + std::chrono::nanoseconds(500));
+  EXPECT_TRUE(byName["DOOR.SYS"].isPlainFile);
+  EXPECT_FALSE(byName["PCBOARD.SYS"].isPlainFile);
+
+  EXPECT_TRUE(files.isDirectory(path("node 1")));
+  EXPECT_FALSE(files.isDirectory(path("node 1/DOOR.SYS")));
+  EXPECT_FALSE(files.isDirectory(path("node 2")));
+  EXPECT_FALSE(files.isDirectory(""));
+  EXPECT_EQ(files.readDirectory(path("node 2"), entries), error::kFileNotFound);
+  EXPECT_EQ(files.failureReason(), "No such file or directory");
+  EXPECT_EQ(files.readDirectory(path("node 1/DOOR.SYS"), entries), error::kFileNotFound);
 }
 
 // Lines longer than one read of the reader's buffer, and the file's end.
@@ -276,11 +296,9 @@ TEST_F(LinuxFilesTest, RefusedAccessIsPermissionDenied) {
   const bool ran = asUnprivilegedUser(
       [this] {
         std::unique_ptr<TextFile> file;
-        Record record{};
-        std::string pastRecord;
+        std::string bytes;
         return files.openText(path("SECRET.CFG"), file) == error::kPermissionDenied &&
-               files.readFirstRecord(path("SECRET.CFG"), record, pastRecord) ==
-                   error::kPermissionDenied &&
+               files.readCallerFile(path("SECRET.CFG"), bytes) == error::kPermissionDenied &&
                files.appendLine(path("LOCKED.ERR"), "x\r\n") == error::kPermissionDenied &&
                files.appendLine(path("READONLY/NEW.ERR"), "x\r\n") == error::kPermissionDenied;
       },

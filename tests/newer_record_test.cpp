@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <random>
 
 #include "support/door_fixture.h"
 
@@ -23,12 +22,9 @@ class NewerRecordTest : public DoorTest {
 
   // Every text the run kept that could have taken record bytes.
   [[nodiscard]] std::string keptTexts() const {
-    const CallerRecord& record = state().callerRecord;
-    std::string texts = state().firstName + state().connectRate + state().openingRate +
-                        state().messageText + record.newer.display + record.newer.portSpeed +
-                        record.newer.connectSpeed + record.newer.firstName;
-    for (const std::string& field : record.fields) texts += field;
-    return texts;
+    const CallerFacts& facts = state().callerFacts;
+    return state().firstName + state().connectRate + state().openingRate + state().messageText +
+           facts.firstName + facts.connectRate;
   }
 };
 
@@ -58,7 +54,7 @@ TEST_P(NewerRecordReadingTest, ReadsItsOwnFieldsAndNeverThePassword) {
 
   EXPECT_EQ(runDoor(), exit_status::kNormal);
 
-  EXPECT_EQ(state().callerRecord.layout, RecordLayout::Newer);
+  EXPECT_FALSE(state().callerFacts.hostRules);
   EXPECT_EQ(state().localDisplay, c.localDisplay);
   EXPECT_EQ(state().ansiGraphics, c.ansiGraphics);
   EXPECT_EQ(state().firstName, c.firstName);
@@ -196,61 +192,6 @@ TEST_F(NewerRecordTest, FailedRunKeepsThePasswordOutOfNoticesAndLog) {
   EXPECT_FALSE(holdsPieceOf(readFile("VOSKELT.ERR"), kNewerPassword));
   EXPECT_FALSE(holdsPieceOf(sim.console.screen(), kNewerPassword)) << sim.console.screen();
   EXPECT_FALSE(holdsPieceOf(keptTexts(), kNewerPassword));
-}
-
-// The bytes the newer layout tests are, in a 1988 record, the end of field
-// 5 and the start of the connect rate: no rate and no local mark the hosts
-// write there can make a 1988 record look newer.
-TEST(RecordLayoutTest, EveryKnownRateAndLocalMarkKeepsThe1988Reading) {
-  for (const char* rate : {"1440", "1920", "3840", "9600", "2400", "1200", "0300", "4800", "7200",
-                           "LOCA", "loca", "Loca", "    "}) {
-    for (const char* field5 : {" 0", "-1", "  ", "0-", "1 ", "NY"}) {
-      std::map<int, std::string> fields = remoteAnsiCaller();
-      fields[5] = field5;
-      fields[6] = rate;
-      fields[15] = "-1 0Y";  // the detection's bytes elsewhere change nothing
-      const std::string bytes = callerRecordBytes(fields);
-      Record record{};
-      bytes.copy(record.data(), record.size());
-
-      const CallerRecord read = CallerRecord::fromBytes(record, "");
-
-      EXPECT_EQ(read.layout, RecordLayout::Pcboard1988) << rate << " after " << field5;
-      std::string joined;
-      for (const std::string& field : read.fields) joined += field;
-      EXPECT_EQ(joined, bytes) << rate << " after " << field5;
-    }
-  }
-}
-
-TEST(RecordLayoutTest, NewerRecordIsNewerWhateverItsNameAndItsBytesPastOffset84) {
-  std::mt19937 random(15);
-  std::uniform_int_distribution<int> byte(0, 255);
-  std::uniform_int_distribution<std::size_t> length(128, 200);
-  for (int i = 0; i < 2000; ++i) {
-    NewerRecord newer;
-    newer.errorCorrected = i % 2 == 0 ? "-1" : " 0";
-    newer.graphicsMode = "YN7"[i % 3];
-    newer.length = length(random);
-    newer.firstName.clear();
-    for (int j = 0; j < 15; ++j) newer.firstName.push_back(static_cast<char>(byte(random)));
-    for (std::size_t offset = 84; offset < newer.length; ++offset) {
-      newer.bytesAt[offset] = static_cast<char>(byte(random));
-    }
-    const std::string bytes = newer.bytes();
-    Record record{};
-    bytes.copy(record.data(), record.size());
-
-    const CallerRecord read = CallerRecord::fromBytes(record, bytes.substr(kRecordLength));
-
-    ASSERT_EQ(read.layout, RecordLayout::Newer) << "record " << i;
-    EXPECT_EQ(read.newer.firstName, newer.firstName);
-    EXPECT_EQ(read.newer.ansiFlag.has_value(), newer.length > kRecordLength);
-    if (read.newer.ansiFlag) {
-      EXPECT_EQ(*read.newer.ansiFlag, bytes[kRecordLength]);
-    }
-    for (const std::string& field : read.fields) EXPECT_EQ(field, "");
-  }
 }
 
 }  // namespace

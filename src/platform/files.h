@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/error_numbers.h"
 
@@ -28,6 +30,16 @@ using Record = std::array<char, kRecordLength>;
 // Newer hosts write one record longer than 128 bytes (144 and 148 seen)
 // with a field at offset 128; the door reads that far past record 1.
 inline constexpr std::size_t kLongRecordLength = 148;
+// How much of a caller file is read: a DOOR.SYS's first 31 lines fit many
+// times over.
+inline constexpr std::size_t kCallerFileLimit = 8192;
+
+// One entry of a directory, by its name within it.
+struct DirectoryEntry {
+  std::string name;
+  std::chrono::nanoseconds modified{};  // since the epoch
+  bool isPlainFile = false;
+};
 
 class FileSystem {
  public:
@@ -35,11 +47,17 @@ class FileSystem {
 
   [[nodiscard]] virtual ErrorNumber openText(const std::string& path,
                                              std::unique_ptr<TextFile>& file) = 0;
-  // Opens the caller file, reads record 1 (a short file's missing bytes
-  // read as blanks) and the bytes that follow it up to kLongRecordLength in
-  // all (`pastRecord`, empty when the file ends with the record), closes it.
-  [[nodiscard]] virtual ErrorNumber readFirstRecord(const std::string& path, Record& record,
-                                                    std::string& pastRecord) = 0;
+  // Opens the caller file, reads it up to kCallerFileLimit bytes (fewer
+  // when it ends first), closes it. A read that fails once the first
+  // kLongRecordLength bytes are in ends the file there: a record needs no
+  // more.
+  [[nodiscard]] virtual ErrorNumber readCallerFile(const std::string& path, std::string& bytes) = 0;
+  // Whether `path` names a directory; false for anything else, a missing
+  // path too.
+  [[nodiscard]] virtual bool isDirectory(const std::string& path) = 0;
+  // The entries of the directory at `path`, in no order.
+  [[nodiscard]] virtual ErrorNumber readDirectory(const std::string& path,
+                                                  std::vector<DirectoryEntry>& entries) = 0;
   // Opens for appending (creating the file), writes the line as given, closes.
   [[nodiscard]] virtual ErrorNumber appendLine(const std::string& path, std::string_view line) = 0;
   // Why the last call that failed did, in the system's words for the sysop

@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "setup/caller_file.h"
 #include "state/door.h"
 
 namespace voskelt {
@@ -58,40 +59,22 @@ void Door::readDoorConfig() {
   state_.recordPath = trimTrailingBlanks(recordPathAsRead);
 }
 
-namespace {
-
-// Offset 128 of a longer record decides when it holds a flag, as a byte or
-// as a digit; else the graphics mode does ('7' is a 7-bit line with
-// graphics).
-int usesAnsi(const NewerRecordFields& record) {
-  if (record.ansiFlag) {
-    const char flag = *record.ansiFlag;
-    if (flag == 1 || flag == '1') return 1;
-    if (flag == 0 || flag == '0') return 0;
-  }
-  return record.graphicsMode == 'Y' || record.graphicsMode == '7' ? 1 : 0;
-}
-
-}  // namespace
-
 void Door::readCallerRecord() {
-  Record bytes{};
-  std::string pastRecord;
-  if (const ErrorNumber failed =
-          platform_.files.readFirstRecord(state_.recordPath, bytes, pastRecord)) {
+  std::string bytes;
+  if (const ErrorNumber failed = platform_.files.readCallerFile(state_.recordPath, bytes)) {
     fail(failed, fileFailure(state_.recordPath, "cannot read the caller record", platform_.files));
   }
-  state_.callerRecord = CallerRecord::fromBytes(bytes, pastRecord);
-  const CallerRecord& record = state_.callerRecord;
-  if (record.layout == RecordLayout::Newer) {
-    state_.localDisplay = record.newer.display == "-1" ? 1 : 0;
-    state_.ansiGraphics = usesAnsi(record.newer);
-    state_.firstName = withoutTrailingPadding(record.newer.firstName);
-    return;
+  const CallerFileLayout layout = layoutOf(bytes);
+  const bool fromDropFile = state_.dropFileForm == 1;
+  if (fromDropFile && layout == CallerFileLayout::Pcboard1988 && !hasRecordLength(bytes)) {
+    fail(error::kIllegalFunctionCall, notADropFile(bytes));
   }
-  state_.localDisplay = record.field(caller_field::kLocalDisplay) == "-1" ? 1 : 0;
-  state_.ansiGraphics = record.field(caller_field::kAnsiGraphics) == "-1" ? 1 : 0;
-  state_.firstName = trimTrailingBlanks(record.field(caller_field::kFirstName));
+  state_.callerFacts =
+      callerFacts(layout, bytes, fromDropFile ? StartForm::DropFile : StartForm::DoorConfiguration);
+  const CallerFacts& facts = state_.callerFacts;
+  state_.localDisplay = facts.localDisplay ? 1 : 0;
+  state_.ansiGraphics = facts.ansiGraphics ? 1 : 0;
+  state_.firstName = facts.firstName;
 }
 
 }  // namespace voskelt

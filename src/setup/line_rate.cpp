@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <optional>
 
 #include "state/door.h"
 
@@ -20,26 +19,6 @@ constexpr std::array<RateExpansion, 3> kRateExpansions = {{
     {"3840", "38400"},
 }};
 
-// The rate a newer record's speed field spells: its digits, with blanks
-// before them and blanks or NULs after; nothing when the field holds
-// anything else or the number is 0.
-std::optional<std::string> spelledRate(std::string_view field) {
-  std::string_view digits = withoutTrailingPadding(field);
-  digits.remove_prefix(std::min(digits.find_first_not_of(' '), digits.size()));
-  if (digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-  if (digits.find_first_not_of('0') == std::string_view::npos) return std::nullopt;
-  return std::string(digits);
-}
-
-// A newer host opens its port at a fixed rate and gives it in the record;
-// the connect speed is the caller's modem's, or the connection's kind.
-std::string newerRecordRate(const NewerRecordFields& record) {
-  constexpr std::string_view kDefaultRate = "38400";
-  if (std::optional<std::string> rate = spelledRate(record.portSpeed)) return *rate;
-  if (std::optional<std::string> rate = spelledRate(record.connectSpeed)) return *rate;
-  return std::string(kDefaultRate);
-}
-
 // The number a rate text spells: its leading digits after any blanks, 0
 // when there are none.
 long rateValue(std::string_view text) {
@@ -55,8 +34,6 @@ long rateValue(std::string_view text) {
 }  // namespace
 
 void Door::chooseLineRate() {
-  const CallerRecord& record = state_.callerRecord;
-  if (record.layout == RecordLayout::Newer) state_.connectRate = newerRecordRate(record.newer);
   for (const RateExpansion& expansion : kRateExpansions) {
     if (state_.connectRate == expansion.shortForm) {
       state_.connectRate = expansion.rate;
@@ -64,7 +41,7 @@ void Door::chooseLineRate() {
     }
   }
   // The host's /DTE switch and PCBOARD.DAT's opening rate are the 1988 host's.
-  if (record.layout == RecordLayout::Newer) return;
+  if (!state_.callerFacts.hostRules) return;
   const long callerRate = rateValue(state_.connectRate);
 
   constexpr std::string_view kHostVariable = "PCB=";
@@ -77,7 +54,7 @@ void Door::chooseLineRate() {
   }
 
   if (state_.dteLocked == 1) {
-    if (record.field(caller_field::kOpeningRateUnderDte) == "-1") {
+    if (state_.callerFacts.hostRateUnderDte) {
       state_.connectRate = state_.openingRate;
     }
   } else if (state_.openingRate == "19200") {

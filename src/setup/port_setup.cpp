@@ -31,7 +31,6 @@ bool isOneOf(std::string_view text, const std::array<std::string_view, N>& forms
   return false;
 }
 
-constexpr std::array<std::string_view, 3> kLocalLoginMarks = {"LOCA", "loca", "Loca"};
 constexpr std::array<std::string_view, 4> kAcceptedPorts = {"COM1", "com1", "COM2", "com2"};
 
 }  // namespace
@@ -40,15 +39,20 @@ void Door::prepareRun() {
   const LabelScope scope(state_, label::kPrepareRun);
   state_.portOpen = 0;
   platform_.console.setUpMode(0);
-  readDoorConfig();
+  if (state_.dropFileForm == 1) {
+    takeStandardOutputLine();
+    findDropFile();
+  } else {
+    readDoorConfig();
+  }
   readCallerRecord();
   buildPalette();
   normalizePortName();
   checkPortSetting();
   if (state_.localMode == 1) return;
-  // Newer hosts write no PCBOARD.DAT for their doors.
-  if (state_.callerRecord.layout == RecordLayout::Pcboard1988) checkHostConfig();
+  if (state_.callerFacts.hostRules) checkHostConfig();
   chooseLineRate();
+  if (state_.dropFileForm == 1) takeHandedLine();
   openCallerLine();
 }
 
@@ -74,16 +78,8 @@ void Door::normalizePortName() {
 
 void Door::checkPortSetting() {
   const LabelScope scope(state_, label::kCheckPortSetting);
-  const CallerRecord& record = state_.callerRecord;
-  bool localLogin = false;
-  if (record.layout == RecordLayout::Newer) {
-    // The line rate comes from other fields (chooseLineRate).
-    localLogin = record.newer.connectSpeed == "Local";
-  } else {
-    state_.connectRate = record.field(caller_field::kConnectRate);
-    localLogin = isOneOf(state_.connectRate, kLocalLoginMarks);
-  }
-  if (localLogin) {
+  state_.connectRate = state_.callerFacts.connectRate;
+  if (state_.callerFacts.localLogin) {
     state_.localMode = 1;
     return;
   }

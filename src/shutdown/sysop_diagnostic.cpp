@@ -39,6 +39,12 @@ void Door::reportToSysop(const Diagnosis& diagnosis, ErrorNumber number, LineLab
   if (!diagnosis.subject.empty()) line += diagnosis.subject + ": ";
   line += diagnosis.doing;
   if (!diagnosis.reason.empty()) line += ": " + diagnosis.reason;
+  // Every failure of a door started with its drop file names the file.
+  const std::string& dropFile = state_.recordPath.empty() ? state_.dropFilePath : state_.recordPath;
+  if (state_.dropFileForm == 1 && !dropFile.empty() && diagnosis.subject != dropFile &&
+      diagnosis.subject != state_.dropFilePath) {
+    line += "; the door's drop file: " + dropFile;
+  }
   if (number != error::kNone) {
     line += " (error " + std::to_string(number) + " in line " + std::to_string(label) + ")";
   }

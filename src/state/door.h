@@ -32,6 +32,9 @@ class Door {
   // Plays the whole run for the given command text and returns the exit
   // status; every road ends in the exit sequence.
   int run(std::string_view commandText);
+  // The same for a door started as "voskelt --drop-file PATH DOOR-NAME":
+  // no door configuration, the caller's line handed over by the host.
+  int runWithDropFile(std::string_view path, std::string_view doorName);
 
   [[nodiscard]] const DoorState& state() const { return state_; }
 
@@ -40,6 +43,8 @@ class Door {
 
   // Start-up and greeting.
   void startUp(std::string_view commandText);
+  void startUpWithDropFile(std::string_view path, std::string_view doorName);
+  [[nodiscard]] int exitStatus() const;
   void splitCommandLine();
   void commandTextPass();
   void sendGreeting();
@@ -48,6 +53,9 @@ class Door {
   void prepareRun();
   void readDoorConfig();
   void readCallerRecord();
+  void takeStandardOutputLine();
+  void findDropFile();
+  void takeHandedLine();
   void normalizePortName();
   void checkPortSetting();
   void checkHostConfig();
@@ -82,6 +90,8 @@ class Door {
   [[nodiscard]] static Diagnosis readFailure(const std::string& path, std::string doing,
                                              const TextFile& file);
   [[nodiscard]] Diagnosis lineFailure(std::string doing) const;
+  // A file read with --drop-file that is none of the drop files.
+  [[nodiscard]] Diagnosis notADropFile(std::string_view bytes) const;
   // The sysop's line, for `diagnosis` and the failure's number and label.
   void reportToSysop(const Diagnosis& diagnosis, ErrorNumber number, LineLabel label);
 

@@ -5,7 +5,7 @@
 #include "output/color_slot.h"
 #include "platform/error_numbers.h"
 #include "platform/serial_channel.h"
-#include "setup/caller_record.h"
+#include "setup/caller_facts.h"
 #include "state/line_label.h"
 
 namespace voskelt {
@@ -18,10 +18,13 @@ struct DoorState {
   std::string commandText;
   std::string doorName;
   std::string configPath;
+  // Started as "voskelt --drop-file PATH DOOR-NAME": the PATH given.
+  int dropFileForm = 0;
+  std::string dropFilePath;
   std::string messageText;
   std::string pendingPrefix;
   std::string firstName;
-  CallerRecord callerRecord;
+  CallerFacts callerFacts;
   int localDisplay = 0;
   int ansiGraphics = 0;
   Palette palette;
@@ -36,6 +39,8 @@ struct DoorState {
   int modemStatusPort = 0;
   SerialChannel& serialChannel;
   int portOpen = 0;
+  // The host's line is COM1 now.
+  int lineHandedOver = 0;
   std::string moduleName;
   int portErrorCount = 0;
   LineLabel currentLabel = 0;

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/linux/clock.h"
 #include "platform/linux/environment.h"
@@ -14,17 +15,29 @@
 #include "state/door.h"
 #include "state/program_info.h"
 
+namespace {
+
+// The arguments from `first` on, joined by single blanks.
+std::string joinedArguments(int argc, char** argv, int first) {
+  std::string joined;
+  for (int i = first; i < argc; ++i) {
+    if (i > first) joined += ' ';
+    joined += argv[i];
+  }
+  return joined;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   voskelt::guardProcess();
 
-  std::string commandText;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandText += ' ';
-    commandText += argv[i];
-  }
+  const std::string commandText = joinedArguments(argc, argv, 1);
   if (const auto info = voskelt::programInfoText(commandText)) {
     return voskelt::showProgramInfo(*info);
   }
+  // The drop file's path may hold blanks and slashes: it stays one argument.
+  const bool withDropFile = argc >= 2 && std::string_view(argv[1]) == "--drop-file";
 
   voskelt::PortMapping ports;
   voskelt::LinuxHandedLine handedLine(ports);
@@ -38,5 +51,8 @@ int main(int argc, char** argv) {
   voskelt::LinuxFileSystem files;
   voskelt::LinuxSysopDiagnostics diagnostics(STDERR_FILENO, STDOUT_FILENO, ports);
   voskelt::Door door({serial, modem, console, environment, clock, files, diagnostics, handedLine});
+  if (withDropFile) {
+    return door.runWithDropFile(argc >= 3 ? argv[2] : "", joinedArguments(argc, argv, 3));
+  }
   return door.run(commandText);
 }

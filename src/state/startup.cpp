@@ -15,6 +15,19 @@ int Door::run(std::string_view commandText) {
   } catch (const RunEnded&) {
     // Every road ends here, after the exit sequence.
   }
+  return exitStatus();
+}
+
+int Door::runWithDropFile(std::string_view path, std::string_view doorName) {
+  try {
+    startUpWithDropFile(path, doorName);
+  } catch (const RunEnded&) {
+    // As in `run`.
+  }
+  return exitStatus();
+}
+
+int Door::exitStatus() const {
   if (state_.errorNumber > 0) return exit_status::kErrorLogged;
   if (outcome_.carrierFoundLost) return exit_status::kCarrierLost;
   if (outcome_.portRefused) return exit_status::kPortRefused;
@@ -29,6 +42,16 @@ void Door::startUp(std::string_view commandText) {
   state_.commandText = commandText;
   commandTextPass();
   splitCommandLine();
+  prepareRun();
+  sendGreeting();
+}
+
+void Door::startUpWithDropFile(std::string_view path, std::string_view doorName) {
+  state_.currentLabel = label::kStartUp;
+  platform_.console.setUpRows(1, 23);
+  state_.dropFileForm = 1;
+  state_.dropFilePath = path;
+  state_.doorName = trimTrailingBlanks(doorName);
   prepareRun();
   sendGreeting();
 }

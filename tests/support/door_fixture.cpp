@@ -139,6 +139,14 @@ int DoorTest::runDoor(const std::string& commandText) {
   return status;
 }
 
+int DoorTest::runDoorWithDropFile(const std::string& path, const std::string& doorName) {
+  Door door({sim.serial, sim.modem, sim.console, sim.environment, sim.clock, files(),
+             sim.diagnostics, sim.handedLine});
+  const int status = door.runWithDropFile(path, doorName);
+  finalState_.emplace(door.state());
+  return status;
+}
+
 void HostDirectoryTest::SetUp() {
   previousDirectory_ = std::filesystem::current_path();
   std::string pattern = (std::filesystem::temp_directory_path() / "voskelt-test-XXXXXX").string();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/linux/files.h"
+#include "setup/pcboard_1988_record.h"
 #include "state/door.h"
 #include "support/simulated_platform.h"
 
@@ -75,6 +76,8 @@ class DoorTest : public ::testing::Test {
   // Runs the door once on the simulated line, modem, console, environment
   // and clock, with the fixture's files; returns the exit status.
   int runDoor(const std::string& commandText = "DOOR.CFG/CHESS");
+  // The same, started as "voskelt --drop-file PATH DOOR-NAME".
+  int runDoorWithDropFile(const std::string& path, const std::string& doorName = "CHESS");
 
   // The state record as the last run left it.
   [[nodiscard]] const DoorState& state() const { return *finalState_; }

@@ -206,24 +206,36 @@ ErrorNumber SimulatedFiles::openText(const std::string& path, std::unique_ptr<Te
   return error::kNone;
 }
 
-ErrorNumber SimulatedFiles::readFirstRecord(const std::string& path, Record& record,
-                                            std::string& pastRecord) {
-  pastRecord.clear();
+// The file's end is read too, so a failure at that offset counts; one past
+// the first kLongRecordLength bytes ends the file there.
+ErrorNumber SimulatedFiles::readCallerFile(const std::string& path, std::string& bytes) {
+  bytes.clear();
   const SimulatedFile* entry = nullptr;
   if (const ErrorNumber failed = openForReading(path, entry)) return failed;
-  // A short file reads as if the missing bytes were blanks; its end is read
-  // too, so a failure at that offset counts.
-  record.fill(' ');
-  const std::string& bytes = entry->bytes;
+  const std::size_t readTo = std::min(entry->bytes.size(), kCallerFileLimit);
   const std::size_t failsAt = entry->readFailsAt;
-  bytes.copy(record.data(), std::min({bytes.size(), record.size(), failsAt}));
-  // A file that ends with its record is read up to its end once more.
-  const std::size_t readTo = bytes.size() < record.size() ? record.size() : kLongRecordLength;
-  if (failsAt < readTo && failsAt <= bytes.size()) {
+  if (failsAt <= readTo && failsAt < kLongRecordLength) {
     return failed(entry->readError, entry->readErrorReason);
   }
-  if (bytes.size() > record.size()) {
-    pastRecord = bytes.substr(record.size(), kLongRecordLength - record.size());
+  bytes = entry->bytes.substr(0, std::min(readTo, failsAt));
+  return error::kNone;
+}
+
+bool SimulatedFiles::isDirectory(const std::string& path) {
+  const SimulatedFile* entry = find(path);
+  return entry != nullptr && entry->isDirectory;
+}
+
+ErrorNumber SimulatedFiles::readDirectory(const std::string& path,
+                                          std::vector<DirectoryEntry>& entries) {
+  entries.clear();
+  if (!isDirectory(path)) return failed(error::kFileNotFound, "No such file or directory");
+  const std::string prefix = path.back() == '/' ? path : path + "/";
+  for (const auto& [name, entry] : entries_) {
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string inside = name.substr(prefix.size());
+    if (inside.empty() || inside.find('/') != std::string::npos) continue;
+    entries.push_back({inside, entry.modified, !entry.isDirectory});
   }
   return error::kNone;
 }

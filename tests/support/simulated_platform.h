@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <limits>
@@ -134,6 +135,7 @@ struct SimulatedFile {
   // The most bytes one read hands out, so that line ends and items fall
   // across the reader's refills.
   std::size_t readChunk = kNever;
+  std::chrono::nanoseconds modified{};
 };
 
 // Files in memory, keyed by the path exactly as the door names it, with the
@@ -157,8 +159,9 @@ class SimulatedFiles : public FileSystem {
   [[nodiscard]] int openTextFiles() const { return openTextFiles_; }
 
   ErrorNumber openText(const std::string& path, std::unique_ptr<TextFile>& file) override;
-  ErrorNumber readFirstRecord(const std::string& path, Record& record,
-                              std::string& pastRecord) override;
+  ErrorNumber readCallerFile(const std::string& path, std::string& bytes) override;
+  bool isDirectory(const std::string& path) override;
+  ErrorNumber readDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) override;
   ErrorNumber appendLine(const std::string& path, std::string_view line) override;
   std::string failureReason() const override { return failureReason_; }
 

@@ -1,5 +1,6 @@
 #include "platform/linux/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -157,25 +158,56 @@ ErrorNumber LinuxFileSystem::openText(const std::string& path, std::unique_ptr<T
   return error::kNone;
 }
 
-ErrorNumber LinuxFileSystem::readFirstRecord(const std::string& path, Record& record,
-                                             std::string& pastRecord) {
-  pastRecord.clear();
+ErrorNumber LinuxFileSystem::readCallerFile(const std::string& path, std::string& bytes) {
+  bytes.clear();
   int fd = -1;
   if (const ErrorNumber failed = openDataFile(path, fd, failureReason_)) return failed;
   const Descriptor descriptor(fd);
-  // A short file reads as if the missing bytes were blanks.
-  record.fill(' ');
+  bytes.resize(kLongRecordLength);
   std::size_t got = 0;
   if (const ErrorNumber failed =
-          readFully(descriptor.get(), record.data(), record.size(), got, failureReason_)) {
+          readFully(descriptor.get(), bytes.data(), bytes.size(), got, failureReason_)) {
+    bytes.clear();
     return failed;
   }
-  if (got < record.size()) return error::kNone;
-  pastRecord.resize(kLongRecordLength - kRecordLength);
-  const ErrorNumber failed =
-      readFully(descriptor.get(), pastRecord.data(), pastRecord.size(), got, failureReason_);
-  pastRecord.resize(failed == error::kNone ? got : 0);
-  return failed;
+  bytes.resize(got);
+  if (got < kLongRecordLength) return error::kNone;
+  bytes.resize(kCallerFileLimit);
+  std::string reason;
+  if (readFully(descriptor.get(), bytes.data() + got, bytes.size() - got, got, reason) !=
+      error::kNone) {
+    got = 0;
+  }
+  bytes.resize(kLongRecordLength + got);
+  return error::kNone;
+}
+
+bool LinuxFileSystem::isDirectory(const std::string& path) {
+  struct stat info {};
+  return unusablePathReason(path).empty() && ::stat(path.c_str(), &info) == 0 &&
+         S_ISDIR(info.st_mode);
+}
+
+ErrorNumber LinuxFileSystem::readDirectory(const std::string& path,
+                                           std::vector<DirectoryEntry>& entries) {
+  entries.clear();
+  if (const ErrorNumber failed = unusablePath(path, failureReason_)) return failed;
+  DIR* directory = ::opendir(path.c_str());
+  if (directory == nullptr) return failedWith(errno, failureReason_);
+  const int fd = ::dirfd(directory);
+  errno = 0;
+  while (const dirent* entry = ::readdir(directory)) {
+    struct stat info {};
+    const bool plain = ::fstatat(fd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+    const auto modified =
+        std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+    entries.push_back({entry->d_name, plain ? modified : std::chrono::nanoseconds{}, plain});
+    errno = 0;
+  }
+  const int readErrno = errno;
+  ::closedir(directory);
+  if (readErrno != 0) return failedWith(readErrno, failureReason_);
+  return error::kNone;
 }
 
 void cutBackAppend(int fd, std::size_t written) {

@@ -11,8 +11,10 @@ class LinuxFileSystem : public FileSystem {
  public:
   [[nodiscard]] ErrorNumber openText(const std::string& path,
                                      std::unique_ptr<TextFile>& file) override;
-  [[nodiscard]] ErrorNumber readFirstRecord(const std::string& path, Record& record,
-                                            std::string& pastRecord) override;
+  [[nodiscard]] ErrorNumber readCallerFile(const std::string& path, std::string& bytes) override;
+  [[nodiscard]] bool isDirectory(const std::string& path) override;
+  [[nodiscard]] ErrorNumber readDirectory(const std::string& path,
+                                          std::vector<DirectoryEntry>& entries) override;
   [[nodiscard]] ErrorNumber appendLine(const std::string& path, std::string_view line) override;
   [[nodiscard]] std::string failureReason() const override { return failureReason_; }
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace voskelt {
+
+// The lines of a text drop file, as views of its bytes: a line ends at LF,
+// a CR before it is dropped, and so are its trailing blanks; a last line
+// without its end is a line. At most `most` lines are cut.
+std::vector<std::string_view> textLines(std::string_view bytes, std::size_t most);
+
+// Line `number` (from 1); empty past the last.
+std::string_view lineAt(const std::vector<std::string_view>& lines, std::size_t number);
+
+// The first word: leading blanks skipped, up to the next blank or tab.
+std::string_view firstWord(std::string_view line);
+
+// The rate a text drop file gives: a positive number, with blanks before
+// it; nothing for anything else.
+std::optional<std::string> positiveRate(std::string_view text);
+
+}  // namespace voskelt

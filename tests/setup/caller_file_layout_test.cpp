@@ -1,0 +1,126 @@
+// The caller file's layout, told apart once from its content: the two text
+// drop files by their first line and length, the two PCBOARD.SYS records by
+// their bytes, anything else a 1988 record.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "setup/caller_file.h"
+#include "setup/newer_pcboard_record.h"
+#include "support/door_fixture.h"
+#include "support/drop_files.h"
+
+namespace voskelt::test {
+namespace {
+
+struct LayoutCase {
+  const char* name;
+  std::string bytes;
+  CallerFileLayout layout;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+Door32Sys door32(int lineCount, std::string firstLine, std::string lineEnd = "\r\n") {
+  Door32Sys file;
+  file.lineCount = lineCount;
+  file.lines[1] = std::move(firstLine);
+  file.lineEnd = std::move(lineEnd);
+  return file;
+}
+
+DoorSys doorSys(int lineCount, std::string firstLine, std::string lineEnd = "\r\n") {
+  DoorSys file;
+  file.lineCount = lineCount;
+  file.lines[1] = std::move(firstLine);
+  file.lineEnd = std::move(lineEnd);
+  return file;
+}
+
+class CallerFileLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(CallerFileLayoutTest, IsToldFromTheContent) {
+  EXPECT_EQ(layoutOf(GetParam().bytes), GetParam().layout);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CallerFileLayoutTest,
+    ::testing::Values(
+        LayoutCase{"Door32Sys", door32(11, "2").text(), CallerFileLayout::Door32Sys},
+        LayoutCase{"Door32SysLocal", door32(11, "0").text(), CallerFileLayout::Door32Sys},
+        LayoutCase{"Door32SysLf", door32(11, "2", "\n").text(), CallerFileLayout::Door32Sys},
+        LayoutCase{"Door32SysTrailingBlanks", door32(11, "2  ").text(),
+                   CallerFileLayout::Door32Sys},
+        LayoutCase{"Door32SysLastLineUnended", door32(11, "2").text() + "11",
+                   CallerFileLayout::Door32Sys},
+        LayoutCase{"Door32SysOfTenLines", door32(10, "2").text(), CallerFileLayout::Pcboard1988},
+        LayoutCase{"Door32SysOfThreeLines", door32(3, "2").text(), CallerFileLayout::Pcboard1988},
+        LayoutCase{"TwoDigitFirstLine", door32(11, "12").text(), CallerFileLayout::Pcboard1988},
+        LayoutCase{"BlankBeforeTheDigit", door32(11, " 2").text(), CallerFileLayout::Pcboard1988},
+        // A lone CR ends no line: the file is one line long.
+        LayoutCase{"CrAlone", door32(11, "2", "\r").text(), CallerFileLayout::Pcboard1988},
+        LayoutCase{"DoorSys", doorSys(52, "COM1:").text(), CallerFileLayout::DoorSys},
+        LayoutCase{"DoorSysOf31Lines", doorSys(31, "COM1:").text(), CallerFileLayout::DoorSys},
+        LayoutCase{"DoorSysWithoutColon", doorSys(52, "COM1", "\n").text(),
+                   CallerFileLayout::DoorSys},
+        LayoutCase{"DoorSysLocal", doorSys(52, "COM0:").text(), CallerFileLayout::DoorSys},
+        LayoutCase{"DoorSysOf30Lines", doorSys(30, "COM1:").text(), CallerFileLayout::Pcboard1988},
+        LayoutCase{"DoorSysOf14Lines", doorSys(14, "COM1:").text(), CallerFileLayout::Pcboard1988},
+        LayoutCase{"ComWithoutNumber", doorSys(52, "COM:").text(), CallerFileLayout::Pcboard1988},
+        LayoutCase{"ComInLowerCase", doorSys(52, "com1:").text(), CallerFileLayout::Pcboard1988},
+        LayoutCase{"Record1988", callerRecordBytes(remoteAnsiCaller()),
+                   CallerFileLayout::Pcboard1988},
+        LayoutCase{"NewerRecord", NewerRecord{}.bytes(), CallerFileLayout::NewerPcboard},
+        LayoutCase{"Empty", "", CallerFileLayout::Pcboard1988}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The bytes the newer layout tests are, in a 1988 record, the end of field
+// 5 and the start of the connect rate: no rate and no local mark the hosts
+// write there can make a 1988 record look newer.
+TEST(PcboardLayoutTest, EveryKnownRateAndLocalMarkKeepsThe1988Reading) {
+  for (const char* rate : {"1440", "1920", "3840", "9600", "2400", "1200", "0300", "4800", "7200",
+                           "LOCA", "loca", "Loca", "    "}) {
+    for (const char* field5 : {" 0", "-1", "  ", "0-", "1 ", "NY"}) {
+      std::map<int, std::string> fields = remoteAnsiCaller();
+      fields[5] = field5;
+      fields[6] = rate;
+      fields[15] = "-1 0Y";  // the detection's bytes elsewhere change nothing
+      const std::string bytes = callerRecordBytes(fields);
+
+      EXPECT_EQ(layoutOf(bytes), CallerFileLayout::Pcboard1988) << rate << " after " << field5;
+      const Pcboard1988Record read = Pcboard1988Record::fromBytes(bytes);
+      EXPECT_EQ(read.field(caller_field::kConnectRate), rate) << rate << " after " << field5;
+    }
+  }
+}
+
+TEST(PcboardLayoutTest, NewerRecordIsNewerWhateverItsNameAndItsBytesPastOffset84) {
+  std::mt19937 random(15);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<std::size_t> length(128, 200);
+  for (int i = 0; i < 2000; ++i) {
+    NewerRecord newer;
+    newer.errorCorrected = i % 2 == 0 ? "-1" : " 0";
+    newer.graphicsMode = "YN7"[i % 3];
+    newer.length = length(random);
+    newer.firstName.clear();
+    for (int j = 0; j < 15; ++j) newer.firstName.push_back(static_cast<char>(byte(random)));
+    for (std::size_t offset = 84; offset < newer.length; ++offset) {
+      newer.bytesAt[offset] = static_cast<char>(byte(random));
+    }
+    const std::string bytes = newer.bytes();
+
+    ASSERT_EQ(layoutOf(bytes), CallerFileLayout::NewerPcboard) << "record " << i;
+    const NewerRecordFields read = NewerRecordFields::fromBytes(bytes);
+    EXPECT_EQ(read.firstName, newer.firstName);
+    EXPECT_EQ(read.ansiFlag.has_value(), newer.length > kRecordLength);
+    if (read.ansiFlag) {
+      EXPECT_EQ(*read.ansiFlag, bytes[kRecordLength]);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace voskelt::test

@@ -1,0 +1,75 @@
+// The text drop files' line, word and rate rules.
+
+#include "setup/text_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace voskelt::test {
+namespace {
+
+TEST(TextLines, EndAtLfWithOrWithoutCrAndLoseTheirTrailingBlanks) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string_view> lines;
+  };
+  for (const Case& c : {
+           Case{"", {}},
+           Case{"a\r\nb\r\n", {"a", "b"}},
+           Case{"a\nb\n", {"a", "b"}},
+           Case{"a\nb", {"a", "b"}},
+           Case{"a  \r\n  b \n", {"a", "  b"}},
+           Case{"a\rb\n", {"a\rb"}},
+           Case{"\n\n", {"", ""}},
+           Case{"a\r", {"a\r"}},
+           Case{"tab\t\n", {"tab\t"}},
+       }) {
+    EXPECT_EQ(textLines(c.bytes, 100), c.lines) << c.bytes;
+  }
+  EXPECT_EQ(textLines("a\nb\nc\n", 2), (std::vector<std::string_view>{"a", "b"}));
+}
+
+TEST(TextLines, LineAtCountsFromOneAndIsEmptyPastTheEnd) {
+  const std::vector<std::string_view> lines = {"one", "two"};
+  EXPECT_EQ(lineAt(lines, 1), "one");
+  EXPECT_EQ(lineAt(lines, 2), "two");
+  EXPECT_EQ(lineAt(lines, 3), "");
+  EXPECT_EQ(lineAt(lines, 0), "");
+}
+
+TEST(TextLines, FirstWordSkipsLeadingBlanksAndEndsAtABlankOrTab) {
+  EXPECT_EQ(firstWord("John Smith"), "John");
+  EXPECT_EQ(firstWord("   john\tsmith"), "john");
+  EXPECT_EQ(firstWord("\tJOHN"), "JOHN");
+  EXPECT_EQ(firstWord("Cher"), "Cher");
+  EXPECT_EQ(firstWord("   "), "");
+  EXPECT_EQ(firstWord(""), "");
+  EXPECT_EQ(firstWord("J\x01\xFFn x"), "J\x01\xFFn");
+}
+
+TEST(TextLines, RateIsAPositiveNumberOrNothing) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> rate;
+  };
+  for (const Case& c : {
+           Case{"38400", "38400"},
+           Case{"  57600", "57600"},
+           Case{"0300", "300"},
+           Case{"115200", "115200"},
+           Case{"0", std::nullopt},
+           Case{"", std::nullopt},
+           Case{"-1", std::nullopt},
+           Case{"+9600", std::nullopt},
+           Case{"9600bps", std::nullopt},
+           Case{"99999999999", std::nullopt},
+           Case{"Local", std::nullopt},
+       }) {
+    EXPECT_EQ(positiveRate(c.text), c.rate) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace voskelt::test
