@@ -503,6 +503,38 @@ TEST_F(CallerProgramTest, PlaysAStandardIoHost) {
   }
 }
 
+// The samples of today's hosts, each named on its own and by its directory:
+// the greeting once, raw, and no byte of the DOOR.SYS password.
+TEST_F(CallerProgramTest, PlaysAHostThatStartsTheDoorWithItsDropFile) {
+  fs::create_directory(directory_ / "node1");
+  for (const char* name : {"DOOR.SYS", "DOOR32.SYS"}) {
+    fs::copy_file(fs::path(VOSKELT_EXAMPLES_DIR) / name, directory_ / name);
+  }
+  fs::copy_file(fs::path(VOSKELT_EXAMPLES_DIR) / "DOOR32.SYS", directory_ / "node1/door32.sys");
+  fs::remove(directory_ / "PCBOARD.DAT");
+  for (const char* dropFile : {"DOOR.SYS", "DOOR32.SYS", "node1"}) {
+    SCOPED_TRACE(dropFile);
+    const SessionResult result =
+        runCaller({"--door", VOSKELT_DOOR_PATH, "--drop-file", dropFile, "CHESS"});
+
+    EXPECT_EQ(result.exitStatus, exit_status::kNormal);
+    EXPECT_EQ(result.errors, "");
+    const std::string expected =
+        "---- The caller received 177 bytes on COM1 (handed over on /dev/pts/";
+    EXPECT_EQ(result.console.substr(0, expected.size()), expected) << result.console;
+    EXPECT_NE(result.console.find(") ----\n" + greetingBytes("DEMO", "CHESS", true) +
+                                  "---- Line settings left on COM1 ----\n38400 bps"),
+              std::string::npos)
+        << harness::escapeBytes(result.console);
+    EXPECT_NE(result.console.find("---- Played a host that starts the door with its drop file " +
+                                  std::string(dropFile) + ": "),
+              std::string::npos)
+        << result.console;
+    EXPECT_FALSE(holdsPieceOf(result.console, "NOTAPASSWORD"));
+    EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+  }
+}
+
 TEST_F(CallerProgramTest, ShowsTheSampleRemoteRunEscaped) {
   const SessionResult result =
       runCaller({"--door", VOSKELT_DOOR_PATH, "--escaped", "DOOR.CFG/CHESS"});
