@@ -111,6 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
                       r.errorCorrected = " 0";
                     }),
                     1, 1, "JOHN", "COM1:38400,N,8,1,CS,DS"},
+        ReadingCase{"Offset128ByteOneTurnsAnsiOnWithoutGraphics", newer([](NewerRecord& r) {
+                      r.graphicsMode = 'N';
+                      r.bytesAt = {{128, 1}};
+                    }),
+                    1, 1, "JOHN", "COM1:38400,N,8,1,CS,DS"},
         ReadingCase{"Offset128ZeroByteTurnsAnsiOff", newer([](NewerRecord& r) {
                       r.bytesAt = {{128, 0}};
                     }),
