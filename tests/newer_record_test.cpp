@@ -135,6 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{"NameOfNulsOnly",
                     newer([](NewerRecord& r) { r.firstName = std::string(15, '\0'); }), 1, 1, "",
                     "COM1:38400,N,8,1,CS,DS"},
+        ReadingCase{"FourDigitSpeedsStandForTheirRates", newer([](NewerRecord& r) {
+                      r.portSpeed = std::string("1920\0", 5);
+                      r.connectSpeed = "1440 ";
+                    }),
+                    1, 1, "JOHN", "COM1:19200,N,8,1,CS,DS"},
         ReadingCase{"PortSpeedAfterABlank", newer([](NewerRecord& r) { r.portSpeed = " 9600"; }), 1,
                     1, "JOHN", "COM1:9600,N,8,1,CS,DS"},
         ReadingCase{"PortSpeedZeroGivesTheConnectSpeed", newer([](NewerRecord& r) {

@@ -12,7 +12,8 @@ struct RateExpansion {
   std::string_view rate;
 };
 
-// The caller record holds the rate in four characters.
+// A 1988 record holds the rate in four characters; some newer hosts write
+// the same four digits and a NUL.
 constexpr std::array<RateExpansion, 3> kRateExpansions = {{
     {"1440", "14400"},
     {"1920", "19200"},
