@@ -65,6 +65,11 @@ std::string normalizedPortName(std::string_view name) {
   return normal;
 }
 
+std::string shownPortName(std::string_view name) {
+  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  return std::string(name);
+}
+
 void Door::normalizePortName() {
   std::string& name = state_.portName;
   name = normalizedPortName(name);

@@ -27,8 +27,7 @@ Door::Diagnosis Door::readFailure(const std::string& path, std::string doing,
 }
 
 Door::Diagnosis Door::lineFailure(std::string doing) const {
-  std::string port = state_.portName;
-  if (!port.empty() && port.back() == ':') port.pop_back();
+  const std::string port = shownPortName(state_.portName);
   const std::string device = state_.serialChannel.device();
   std::string subject = device.empty() ? port : device + " (" + port + ")";
   return {std::move(subject), std::move(doing), state_.serialChannel.failureReason()};
