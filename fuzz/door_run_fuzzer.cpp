@@ -3,9 +3,11 @@
 // corpus replay of the normal suite) reports it.
 //
 // The input is six sections separated by a line "%%" (the bytes "\n%%\n"):
-//   1. the command text
+//   1. the command text; "--drop-file PATH DOOR-NAME" starts the door with
+//      its drop file (PATH up to the first blank)
 //   2. the door configuration file, DOOR.CFG
-//   3. the caller record file, PCBOARD.SYS, in either layout
+//   3. the caller file, PCBOARD.SYS, in any of its four layouts (also in
+//      the directory "node" as node/DOOR.SYS, for a drop-file PATH "node")
 //   4. PCBOARD.DAT
 //   5. the environment, one entry a line
 //   6. the fault script, one instruction a line, each a letter and decimal
@@ -15,6 +17,7 @@
 //        O n      error number of the serial open (0: it opens)
 //        X n      error number of the serial close
 //        W n ...  error numbers of the writes to come (0: the write passes)
+//        H n      the host's standard output is no line (n not 0)
 // Missing sections are empty.
 //
 // The files are in memory, so no input can make the door open a device or
@@ -27,6 +30,7 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +52,24 @@ constexpr const char* kConfigName = "DOOR.CFG";
 constexpr const char* kRecordName = "PCBOARD.SYS";
 constexpr const char* kHostConfigName = "PCBOARD.DAT";
 constexpr const char* kLogName = "VOSKELT.ERR";
+constexpr const char* kNodeDirectory = "node";
+constexpr const char* kNodeDropFile = "node/DOOR.SYS";
+constexpr std::string_view kDropFileOption = "--drop-file ";
+
+// The command of a door started with its drop file: the path and the door
+// name; nothing for the specified command text.
+struct DropFileCommand {
+  std::string path;
+  std::string doorName;
+};
+
+std::optional<DropFileCommand> dropFileCommand(std::string_view command) {
+  if (command.substr(0, kDropFileOption.size()) != kDropFileOption) return std::nullopt;
+  command.remove_prefix(kDropFileOption.size());
+  const std::size_t blank = std::min(command.find(' '), command.size());
+  return DropFileCommand{std::string(command.substr(0, blank)),
+                         std::string(command.substr(std::min(blank + 1, command.size())))};
+}
 
 // More than any run can take: the greeting, the trap's notices and the exit.
 constexpr std::size_t kMaxCalls = 48;
@@ -78,6 +100,7 @@ struct Script {
   ErrorNumber open = 0;
   ErrorNumber close = 0;
   std::deque<ErrorNumber> writes;
+  bool noHandedLine = false;
 };
 
 std::vector<int> numbersIn(std::string_view text) {
@@ -120,6 +143,9 @@ Script parseScript(std::string_view text) {
         break;
       case 'W':
         script.writes.insert(script.writes.end(), numbers.begin(), numbers.end());
+        break;
+      case 'H':
+        script.noHandedLine = first != 0;
         break;
       default:
         break;
@@ -321,6 +347,22 @@ void checkRun(const voskelt::DoorState& state, const RunResult& run, const Timed
   require(holds(kRecordName, sections[kRecord]), "caller record unchanged");
   require(holds(kHostConfigName, sections[kHostConfig]), "PCBOARD.DAT unchanged");
   require(files.openTextFiles() == 0, "every data file closed");
+
+  // With its drop file the door opens the line only once the host has
+  // handed it over, and each of the sysop's lines names the file.
+  if (const std::optional<DropFileCommand> command = dropFileCommand(sections[kCommand])) {
+    if (parseScript(sections[kScript]).noHandedLine) {
+      require(!opened, "no line opened where the host handed none over");
+    }
+    std::string shown = command->path;
+    for (char& byte : shown) {
+      if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F) byte = '?';
+    }
+    for (const std::string& line : run.diagnostics) {
+      require(shown.empty() || line.find(shown) != std::string::npos,
+              "the sysop's line names the drop file");
+    }
+  }
 }
 
 RunResult runOnce(const Sections& sections) {
@@ -328,6 +370,8 @@ RunResult runOnce(const Sections& sections) {
   files.write(kConfigName, sections[kConfig]);
   files.write(kRecordName, sections[kRecord]);
   files.write(kHostConfigName, sections[kHostConfig]);
+  files.makeDirectory(kNodeDirectory);
+  files.write(kNodeDropFile, sections[kRecord]);
 
   const Script script = parseScript(sections[kScript]);
   voskelt::sim::SimulatedModem modem;
@@ -343,10 +387,13 @@ RunResult runOnce(const Sections& sections) {
   voskelt::sim::FixedClock clock;
   voskelt::sim::SimulatedDiagnostics diagnostics;
   voskelt::sim::SimulatedHandedLine handedLine;
+  handedLine.standardOutputUsable = !script.noHandedLine;
 
   RunResult run;
   voskelt::Door door({serial, modem, console, environment, clock, files, diagnostics, handedLine});
-  run.status = door.run(sections[kCommand]);
+  const std::optional<DropFileCommand> command = dropFileCommand(sections[kCommand]);
+  run.status = command ? door.runWithDropFile(command->path, command->doorName)
+                       : door.run(sections[kCommand]);
   run.serial = serial.events;
   run.console = console.texts;
   run.diagnostics = diagnostics.lines;
@@ -400,15 +447,72 @@ bool isNewerRecord(std::string_view record) {
   return (flag == "-1" || flag == " 0") && (mode == 'Y' || mode == 'N' || mode == '7');
 }
 
-// The run again with the record's password bytes swapped for others.
-RunResult runWithOtherPassword(const Sections& sections, std::size_t offset, std::size_t width) {
+// Where a text drop file's lines lie, restated from the hosts' own rules
+// apart from the door's: each ends at LF, a CR before it is not the line's.
+struct LineSpan {
+  std::size_t offset;
+  std::size_t length;
+};
+
+std::vector<LineSpan> lineSpans(std::string_view text) {
+  std::vector<LineSpan> spans;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::size_t length = end - start;
+    if (end < text.size() && length > 0 && text[end - 1] == '\r') --length;
+    spans.push_back({start, length});
+    start = end + 1;
+  }
+  return spans;
+}
+
+std::string_view lineText(std::string_view text, const LineSpan& span) {
+  std::string_view line = text.substr(span.offset, span.length);
+  return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
+bool allDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// DOOR32.SYS: a first line of one digit, 11 lines or more.
+bool isDoor32Sys(std::string_view text) {
+  const std::vector<LineSpan> spans = lineSpans(text);
+  return spans.size() >= 11 && lineText(text, spans[0]).size() == 1 &&
+         allDigits(lineText(text, spans[0]));
+}
+
+// DOOR.SYS: a first line "COM" and a number, with or without its colon, 31
+// lines or more.
+bool isDoorSys(std::string_view text) {
+  const std::vector<LineSpan> spans = lineSpans(text);
+  if (spans.size() < 31) return false;
+  std::string_view first = lineText(text, spans[0]);
+  if (first.substr(0, 3) != "COM") return false;
+  first.remove_prefix(3);
+  if (!first.empty() && first.back() == ':') first.remove_suffix(1);
+  return allDigits(first);
+}
+
+// The run again with the bytes of the given places of the record swapped
+// for others; line ends stay.
+RunResult runWithOtherBytes(const Sections& sections, const std::vector<LineSpan>& places) {
   Sections changed = sections;
-  width = std::min(width, changed[kRecord].size() - offset);
-  for (std::size_t i = 0; i < width; ++i) {
-    char& byte = changed[kRecord][offset + i];
-    byte = byte == 'Q' ? 'Z' : 'Q';
+  for (const LineSpan& place : places) {
+    for (std::size_t i = place.offset; i < place.offset + place.length; ++i) {
+      char& byte = changed[kRecord][i];
+      if (byte != '\n') byte = byte == 'Q' ? 'Z' : 'Q';
+    }
   }
   return runOnce(changed);
+}
+
+// The run again with the record's password bytes swapped for others; its
+// line ends stay, which a refused drop file's count of lines shows.
+RunResult runWithOtherPassword(const Sections& sections, std::size_t offset, std::size_t width) {
+  return runWithOtherBytes(sections,
+                           {{offset, std::min(width, sections[kRecord].size() - offset)}});
 }
 
 // The password has no say in the run: with other bytes in its place the
@@ -426,6 +530,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Sections sections = split(std::string_view(reinterpret_cast<const char*>(data), size));
   const RunResult first = runOnce(sections);
   const std::string& record = sections[kRecord];
+  // As far as the door reads it.
+  const std::string_view read = std::string_view(record).substr(0, voskelt::kCallerFileLimit);
+
+  if (isDoor32Sys(read)) return 0;
+  if (isDoorSys(read)) {
+    // Line 14 holds the password, 12-13, 32-34 and 50 other private facts;
+    // the door reads none of them. No output holds five bytes of line 14 in
+    // a row unless the run with other bytes there holds them as well.
+    const std::vector<LineSpan> spans = lineSpans(read);
+    std::vector<LineSpan> privateLines;
+    for (const std::size_t number : {12U, 13U, 14U, 32U, 33U, 34U, 50U}) {
+      if (number <= spans.size()) privateLines.push_back(spans[number - 1]);
+    }
+    const RunResult second = runWithOtherBytes(sections, privateLines);
+    const std::string_view password =
+        std::string_view(record).substr(spans[13].offset, spans[13].length);
+    constexpr std::size_t kPieceLength = 5;
+    const std::vector<std::string> outputs = outputsOf(first);
+    const std::vector<std::string> otherOutputs = outputsOf(second);
+    for (std::size_t i = 0; i + kPieceLength <= password.size(); ++i) {
+      const std::string_view piece = password.substr(i, kPieceLength);
+      require(!anyHolds(outputs, piece) || anyHolds(otherOutputs, piece),
+              "no five bytes of a DOOR.SYS password in any output");
+    }
+    requireSameRuns(first, second);
+    return 0;
+  }
 
   if (isNewerRecord(record)) {
     // Offsets 40 to 51 of a newer record hold the password. No output holds

@@ -472,8 +472,8 @@ TEST_F(CallerProgramTest, ShowsTheSampleRemoteRunRaw) {
 }
 
 // The door's console is the caller's terminal then, so nothing comes ahead
-// of the report, and the greeting is there once, raw; the newer sample needs
-// no PCBOARD.DAT.
+// of the report, and the greeting is there once, raw; the terminal has its
+// own settings back at the end. The newer sample needs no PCBOARD.DAT.
 TEST_F(CallerProgramTest, PlaysAStandardIoHost) {
   for (const char* name : {"NEWER.CFG", "NEWER.SYS"}) {
     fs::copy_file(fs::path(VOSKELT_EXAMPLES_DIR) / name, directory_ / name);
@@ -482,8 +482,7 @@ TEST_F(CallerProgramTest, PlaysAStandardIoHost) {
       "---- The door ended with status 0 ----\n"
       "---- Played a standard-I/O host: a cooked pseudo-terminal as the door's standard input, "
       "output, error and controlling terminal, COM1 set to - ----\n";
-  for (const auto& [config, rate] :
-       {std::pair{"DOOR.CFG", "14400"}, std::pair{"NEWER.CFG", "38400"}}) {
+  for (const char* config : {"DOOR.CFG", "NEWER.CFG"}) {
     SCOPED_TRACE(config);
     if (std::string(config) == "NEWER.CFG") fs::remove(directory_ / "PCBOARD.DAT");
     const SessionResult result =
@@ -494,12 +493,44 @@ TEST_F(CallerProgramTest, PlaysAStandardIoHost) {
     const std::string expected = "---- The caller received 177 bytes on COM1 (- on /dev/pts/";
     EXPECT_EQ(result.console.substr(0, expected.size()), expected) << result.console;
     EXPECT_NE(result.console.find(") ----\n" + greetingBytes("DEMO", "CHESS", true) +
-                                  "---- Line settings left on COM1 ----\n" + rate +
-                                  " bps, 8 data bits, parity N, 1 stop bit, CLOCAL on, HUPCL off, "
-                                  "CRTSCTS off, raw\n" +
+                                  "---- Line settings left on COM1 ----\n"
+                                  "38400 bps, 8 data bits, parity N, 1 stop bit, CLOCAL off, "
+                                  "HUPCL on, CRTSCTS on, cooked\n" +
                                   played),
               std::string::npos)
         << harness::escapeBytes(result.console);
+    EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+  }
+}
+
+// The samples of today's hosts, each named on its own and by its directory:
+// the greeting once, raw, and no byte of the DOOR.SYS password.
+TEST_F(CallerProgramTest, PlaysAHostThatStartsTheDoorWithItsDropFile) {
+  fs::create_directory(directory_ / "node1");
+  for (const char* name : {"DOOR.SYS", "DOOR32.SYS"}) {
+    fs::copy_file(fs::path(VOSKELT_EXAMPLES_DIR) / name, directory_ / name);
+  }
+  fs::copy_file(fs::path(VOSKELT_EXAMPLES_DIR) / "DOOR32.SYS", directory_ / "node1/door32.sys");
+  fs::remove(directory_ / "PCBOARD.DAT");
+  for (const char* dropFile : {"DOOR.SYS", "DOOR32.SYS", "node1"}) {
+    SCOPED_TRACE(dropFile);
+    const SessionResult result =
+        runCaller({"--door", VOSKELT_DOOR_PATH, "--drop-file", dropFile, "CHESS"});
+
+    EXPECT_EQ(result.exitStatus, exit_status::kNormal);
+    EXPECT_EQ(result.errors, "");
+    const std::string expected =
+        "---- The caller received 177 bytes on COM1 (handed over on /dev/pts/";
+    EXPECT_EQ(result.console.substr(0, expected.size()), expected) << result.console;
+    EXPECT_NE(result.console.find(") ----\n" + greetingBytes("DEMO", "CHESS", true) +
+                                  "---- Line settings left on COM1 ----\n38400 bps"),
+              std::string::npos)
+        << harness::escapeBytes(result.console);
+    EXPECT_NE(result.console.find("---- Played a host that starts the door with its drop file " +
+                                  std::string(dropFile) + ": "),
+              std::string::npos)
+        << result.console;
+    EXPECT_FALSE(holdsPieceOf(result.console, "NOTAPASSWORD"));
     EXPECT_FALSE(fileExists("VOSKELT.ERR"));
   }
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -126,6 +127,112 @@ TEST(HandedLine, TheChannelOpensCom1OnTheHandedLineWhateverVoskeltCom1Holds) {
   std::array<char, 16> arrived{};
   EXPECT_EQ(::read(pipe.readEnd.get(), arrived.data(), arrived.size()), 5);
   EXPECT_EQ(std::string(arrived.data(), 5), "hello");
+}
+
+// A loopback TCP connection's door end, the host's end kept; `listening`:
+// the listening socket alone, which has no peer.
+Fd tcpEnd(std::shared_ptr<void>& keep, bool listening) {
+  auto listener = std::make_shared<Fd>(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(listener->get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(listener->get(), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      ::listen(listener->get(), 1) != 0) {
+    return Fd();
+  }
+  if (listening) return Fd(::fcntl(listener->get(), F_DUPFD_CLOEXEC, 3));
+  auto host = std::make_shared<Fd>(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (::connect(host->get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    return Fd();
+  }
+  keep = host;
+  return Fd(::accept4(listener->get(), nullptr, nullptr, SOCK_CLOEXEC));
+}
+
+Fd connectedTcp(std::shared_ptr<void>& keep) { return tcpEnd(keep, false); }
+Fd listeningTcp(std::shared_ptr<void>& keep) { return tcpEnd(keep, true); }
+
+Fd datagramSocket(std::shared_ptr<void>& /*keep*/) {
+  return Fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+}
+
+class SocketHandleTest : public ::testing::TestWithParam<HandedStandardOutput> {};
+
+// Standard output is no line (/dev/null, as a host's socket mode leaves it):
+// the DOOR32.SYS handle is the line when it is a connected stream socket.
+TEST_P(SocketHandleTest, TakesOverAConnectedStreamSocketAndSaysWhatElseTheHandleIs) {
+  const HandedStandardOutput& handle = GetParam();
+  std::shared_ptr<void> keep;
+  const Fd socket = handle.make(keep);
+  const int number = handle.name == std::string("closed") ? 99 : socket.get();
+  ASSERT_GE(number, 0);
+  const Fd standardOutput(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+
+  PortMapping ports;
+  LinuxHandedLine line(ports, standardOutput.get());
+  const ErrorNumber taken = line.takeOver(number);
+
+  EXPECT_EQ(taken, handle.usable ? error::kNone : error::kDeviceUnavailable);
+  EXPECT_THAT(line.failureReason(), handle.reason);
+  EXPECT_EQ(ports.comDevicePath(1),
+            handle.usable ? std::string(kStandardOutputDevice) : comDevicePath(1));
+  EXPECT_EQ(ports.handedDescriptor(standardOutput.get()),
+            handle.usable ? number : standardOutput.get());
+}
+
+std::string refusal(const std::string& handle) {
+  return "standard output is /dev/null, a character device; descriptor " + handle;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handles, SocketHandleTest,
+    ::testing::Values(
+        HandedStandardOutput{"tcp", connectedTcp, true, ""},
+        HandedStandardOutput{"unix_stream", socketEnd, true, ""},
+        HandedStandardOutput{"closed", closed, false, refusal("99 is closed")},
+        HandedStandardOutput{"pipe", pipeEnd, false,
+                             ::testing::MatchesRegex(refusal("[0-9]+ is a pipe"))},
+        HandedStandardOutput{
+            "datagram", datagramSocket, false,
+            ::testing::MatchesRegex(refusal("[0-9]+ is a socket, but not a stream socket"))},
+        HandedStandardOutput{
+            "listening", listeningTcp, false,
+            ::testing::MatchesRegex(refusal("[0-9]+ is a stream socket with no peer"))}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A terminal, pipe or socket on standard output is the line, whatever
+// handle the drop file names.
+TEST(HandedLine, StandardOutputComesBeforeTheHandle) {
+  harness::Pipe pipe;
+  harness::openPipe(pipe);
+  std::shared_ptr<void> keep;
+  const Fd socket = connectedTcp(keep);
+  PortMapping ports;
+  LinuxHandedLine line(ports, pipe.writeEnd.get());
+  ASSERT_EQ(line.takeOver(socket.get()), error::kNone);
+  EXPECT_EQ(ports.handedDescriptor(pipe.writeEnd.get()), pipe.writeEnd.get());
+}
+
+// The line on the handle: written there, named by its number for the sysop.
+TEST(HandedLine, TheChannelWritesToTheHandedSocket) {
+  std::shared_ptr<void> keep;
+  const Fd socket = connectedTcp(keep);
+  const Fd standardOutput(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  PortMapping ports;
+  LinuxHandedLine line(ports, standardOutput.get());
+  ASSERT_EQ(line.takeOver(socket.get()), error::kNone);
+  LinuxSerialChannel channel(kernelTtyDriver(), standardOutput.get(), ports);
+  ASSERT_EQ(channel.open("COM1:38400,N,8,1,CS,DS", 2048), error::kNone);
+  EXPECT_EQ(channel.device(), "descriptor " + std::to_string(socket.get()));
+  ASSERT_EQ(channel.write("hello"), error::kNone);
+  ASSERT_EQ(channel.close(), error::kNone);
+  const int host = std::static_pointer_cast<Fd>(keep)->get();
+  ASSERT_EQ(::fcntl(host, F_SETFL, O_NONBLOCK), 0);
+  std::string arrived;
+  harness::readAvailable(host, arrived);
+  EXPECT_EQ(arrived, "hello");
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -59,6 +61,32 @@ void makeSocketPair(Fd& door, Fd& host) {
   door.reset(ends[0]);
   host.reset(ends[1]);
   ASSERT_EQ(::fcntl(host.get(), F_SETFL, O_NONBLOCK), 0);
+}
+
+// A loopback TCP connection, as an inetd-style host hands it over.
+void makeTcpConnection(Fd& door, Fd& host) {
+  const Fd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ASSERT_GE(listener.get(), 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ASSERT_EQ(::listen(listener.get(), 1), 0);
+  host.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ASSERT_EQ(::connect(host.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  door.reset(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+  ASSERT_GE(door.get(), 0);
+  ASSERT_EQ(::fcntl(host.get(), F_SETFL, O_NONBLOCK), 0);
+}
+
+// The host's end reset, as a caller's client that is killed: unread bytes
+// and a zero linger send an RST instead of a FIN.
+void resetConnection(Fd& host) {
+  const linger abort{1, 0};
+  ::setsockopt(host.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  host.reset();
 }
 
 std::string readAll(const Fd& host) {
@@ -127,37 +155,99 @@ TEST_P(StandardOutputStreamTest, WriteToAStreamThatTakesNothingIsBounded) {
   EXPECT_EQ(::fcntl(door.get(), F_GETFL), flags);
 }
 
+// The far end gone once the line is open: the next write is taken without
+// a failure (the door's carrier test then ends the run), the carrier is
+// lost, and the close does not wait for a queue that no one reads.
+TEST_P(StandardOutputStreamTest, WriteToAFarEndThatHasGoneIsACarrierLost) {
+  // As the door's process guard has it.
+  const auto pipeSignal = std::signal(SIGPIPE, SIG_IGN);
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "closed");
+    if (reset) GetParam().make(door, host);
+    LinuxSerialChannel channel(kernelTtyDriver(), door.get());
+    LinuxModemRegisters modem(kernelTtyDriver(), door.get());
+    ASSERT_EQ(channel.open(kSettings, 255), error::kNone);
+    ASSERT_EQ(channel.write("P"), error::kNone);
+    // Bytes left unread make a TCP close a reset.
+    if (!reset) EXPECT_EQ(readAll(host), "P");
+    if (reset && std::string(GetParam().name) == "Tcp") {
+      resetConnection(host);
+    } else {
+      host.reset();
+    }
+    EXPECT_LT(modem.readPortByte(kStatusCom1), kCarrierThreshold);
+    const SteadyClock::time_point start = SteadyClock::now();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(channel.write(std::string(70000, 'x')), error::kNone);
+    EXPECT_EQ(channel.close(), error::kNone);
+    EXPECT_LT(SteadyClock::now() - start, 1s);
+    EXPECT_LT(modem.readPortByte(kStatusCom1), kCarrierThreshold);
+  }
+  std::signal(SIGPIPE, pipeSignal);
+}
+
+// A telnet client would take a lone 0xFF for the start of a command and
+// eat the letter after it; a pipe passes every byte.
+TEST_P(StandardOutputStreamTest, ByteFFGoesOutAsABlankOnASocketOnly) {
+  LinuxSerialChannel channel(kernelTtyDriver(), door.get());
+  ASSERT_EQ(channel.open(kSettings, 255), error::kNone);
+  ASSERT_EQ(channel.write("J\xffRG\x8eN\xff"), error::kNone);
+  const bool socket = std::string(GetParam().name) != "Pipe";
+  EXPECT_EQ(readAll(host), socket ? "J RG\x8eN " : "J\xffRG\x8eN\xff");
+  EXPECT_EQ(channel.close(), error::kNone);
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, StandardOutputStreamTest,
                          ::testing::Values(HostStream{"Pipe", makePipe},
-                                           HostStream{"Socket", makeSocketPair}),
+                                           HostStream{"Socket", makeSocketPair},
+                                           HostStream{"Tcp", makeTcpConnection}),
                          [](const ::testing::TestParamInfo<HostStream>& info) {
                            return std::string(info.param.name);
                          });
 
-TEST(StandardOutputLineTest, TerminalIsSetUpAsASerialLineAndKeptOpen) {
+// Raw while the door writes, the host's own settings again once the line is
+// drained and given back.
+TEST(StandardOutputLineTest, TerminalIsSetUpAsASerialLineAndGivenBackAsItWas) {
   const ScopedVariable com1("VOSKELT_COM1", "-");
   PseudoTerminal pty;
   pty.setHangUpOnClose();
   const int terminal = pty.holdSlave(PseudoTerminal::SlaveMode::AsMade);
   const int hostFlags = ::fcntl(terminal, F_GETFL);
-  ASSERT_NE(pty.lineSettings().localFlags & ICANON, 0U);
+  const kernel::LineSettings before = pty.lineSettings();
+  ASSERT_NE(before.localFlags & ICANON, 0U);
   {
     LinuxSerialChannel channel(kernelTtyDriver(), terminal);
     ASSERT_EQ(channel.open(kSettings, 255), error::kNone);
+    const kernel::LineSettings settings = pty.lineSettings();
+    EXPECT_EQ(settings.outputRate, 14400U);
+    EXPECT_EQ(settings.controlFlags & (CSIZE | PARENB | CSTOPB), static_cast<std::uint32_t>(CS8));
+    EXPECT_EQ(settings.controlFlags & (HUPCL | CRTSCTS), 0U);
+    EXPECT_NE(settings.controlFlags & CLOCAL, 0U);
+    EXPECT_EQ(settings.inputFlags & (IXON | IXOFF | ICRNL), 0U);
+    EXPECT_EQ(settings.outputFlags & OPOST, 0U);
+    EXPECT_EQ(settings.localFlags & (ICANON | ECHO | ISIG), 0U);
     EXPECT_EQ(channel.writeLine("line\r\n"), error::kNone);
+    EXPECT_EQ(::fcntl(terminal, F_GETFL), hostFlags) << "written through the host's description";
     EXPECT_EQ(channel.close(), error::kNone);
   }
-  const kernel::LineSettings settings = pty.lineSettings();
-  EXPECT_EQ(settings.outputRate, 14400U);
-  EXPECT_EQ(settings.controlFlags & (CSIZE | PARENB | CSTOPB), static_cast<std::uint32_t>(CS8));
-  EXPECT_EQ(settings.controlFlags & (HUPCL | CRTSCTS), 0U);
-  EXPECT_NE(settings.controlFlags & CLOCAL, 0U);
-  EXPECT_EQ(settings.inputFlags & (IXON | IXOFF | ICRNL), 0U);
-  EXPECT_EQ(settings.outputFlags & OPOST, 0U);
-  EXPECT_EQ(settings.localFlags & (ICANON | ECHO | ISIG), 0U);
+  EXPECT_EQ(pty.lineSettings(), before);
   // Raw: the line end arrives as written, not as ONLCR would make it.
   EXPECT_EQ(pty.readArrived(), "line\r\n");
   EXPECT_EQ(::fcntl(terminal, F_GETFL), hostFlags);
+}
+
+// The caller hung up before the door could set the terminal up: the line
+// opens, takes every write without a failure, and the carrier is lost.
+TEST(StandardOutputLineTest, TerminalThatHungUpBeforeTheSetUpIsACarrierLost) {
+  const ScopedVariable com1("VOSKELT_COM1", "-");
+  PseudoTerminal pty;
+  const int terminal = pty.holdSlave(PseudoTerminal::SlaveMode::AsMade);
+  pty.closeMaster();
+  LinuxSerialChannel channel(kernelTtyDriver(), terminal);
+  LinuxModemRegisters modem(kernelTtyDriver(), terminal);
+  ASSERT_EQ(channel.open(kSettings, 255), error::kNone) << channel.failureReason();
+  EXPECT_LT(modem.readPortByte(kStatusCom1), kCarrierThreshold);
+  EXPECT_EQ(channel.write("Please wait, "), error::kNone);
+  EXPECT_EQ(channel.close(), error::kNone);
 }
 
 TEST(StandardOutputLineTest, RegistersChangeNothingOnTheTerminalAndSeeItsHangUp) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness/environment.h"
@@ -42,6 +43,9 @@ void PrintTo(Caller caller, std::ostream* os) {
 // What the host does besides starting the door and reading it.
 enum class Host {
   Reads,
+  // The terminal is stopped until the door has set it up, so that the
+  // settings it writes with are seen before it gives them back.
+  ReadsOnceSetUp,
   // The terminal's far end closes right after the start. The door starts
   // with SIGHUP ignored, as under nohup: with it at its default, a hang-up
   // before the door's first instruction would kill it, and nothing the door
@@ -57,7 +61,9 @@ struct HostRun {
   std::string callerBytes;  // on the terminal or the output pipe
   std::string errors;       // on the error pipe
   SteadyClock::duration took{};
-  std::optional<kernel::LineSettings> settings;  // the terminal's, at the end
+  std::optional<kernel::LineSettings> settingsBefore;     // the terminal's, as made
+  std::optional<kernel::LineSettings> settingsWhileOpen;  // once the door has set it up
+  std::optional<kernel::LineSettings> settings;           // the terminal's, at the end
   int hostFlags = -1;  // the status flags of the host's terminal descriptor, at the end
 };
 
@@ -65,6 +71,18 @@ void PrintTo(const HostRun& run, std::ostream* os) {
   *os << "status " << run.ending.status() << (run.ending.timedOut ? " (timed out)" : "")
       << " after " << std::chrono::duration<double>(run.took).count() << " s, caller ["
       << harness::escapeBytes(run.callerBytes) << "], errors [" << run.errors << "]";
+}
+
+// The terminal's settings once the door has made it raw, or as they are at
+// the deadline.
+std::optional<kernel::LineSettings> awaitSetUp(const PseudoTerminal& pty,
+                                               SteadyClock::time_point deadline) {
+  std::optional<kernel::LineSettings> settings = kernel::lineSettings(pty.master());
+  while (settings && (settings->localFlags & ICANON) != 0 && SteadyClock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+    settings = kernel::lineSettings(pty.master());
+  }
+  return settings;
 }
 
 // Starts the built door in the current directory as such a host does and
@@ -87,9 +105,8 @@ HostRun runOnStandardIo(Caller caller, Host host = Host::Reads, const std::strin
   if (caller == Caller::Terminal) {
     // As made: ICANON, ECHO, OPOST and ONLCR, a new terminal's settings.
     terminal = pty.holdSlave(PseudoTerminal::SlaveMode::AsMade);
-    if (host == Host::TakesNothing || host == Host::HangsUpAtOnce) {
-      EXPECT_EQ(::tcflow(terminal, TCOOFF), 0);
-    }
+    run.settingsBefore = kernel::lineSettings(pty.master());
+    if (host != Host::Reads) EXPECT_EQ(::tcflow(terminal, TCOOFF), 0);
     launch.input = launch.output = launch.errors = terminal;
     launch.controllingTerminal = true;
     sources.push_back({pty.master(), &run.callerBytes});
@@ -130,6 +147,10 @@ HostRun runOnStandardIo(Caller caller, Host host = Host::Reads, const std::strin
   output.writeEnd.reset();
   errors.writeEnd.reset();
   if (host == Host::HangsUpAtOnce) pty.closeMaster();
+  if (caller == Caller::Terminal && host == Host::ReadsOnceSetUp) {
+    run.settingsWhileOpen = awaitSetUp(pty, started + 3s);
+    EXPECT_EQ(::tcflow(terminal, TCOON), 0);
+  }
   run.ending = door.collect(sources, started + 90s);
   run.took = SteadyClock::now() - started;
   if (caller == Caller::Terminal) {
@@ -150,11 +171,15 @@ bool endedWith(const HostRun& run, int status) {
   return run.ending.exited && !run.ending.timedOut && run.ending.exitStatus == status;
 }
 
-// The settings a serial line gets, left on the host's terminal, and its
-// descriptor given back blocking, as the host made it.
-void expectSetUpAsALine(const HostRun& run) {
+// The settings a serial line gets, while the door writes, and the host's
+// descriptor given back blocking, as the host made it. The terminal on
+// standard output gets its own settings back; a device that the door opens
+// (/dev/stdin) keeps the line's, as any serial port.
+void expectSetUpAsALine(const HostRun& run, bool handedOver) {
+  ASSERT_TRUE(run.settingsWhileOpen.has_value());
   ASSERT_TRUE(run.settings.has_value());
-  const kernel::LineSettings& settings = *run.settings;
+  EXPECT_EQ(*run.settings == *run.settingsBefore, handedOver);
+  const kernel::LineSettings& settings = handedOver ? *run.settingsWhileOpen : *run.settings;
   EXPECT_EQ(settings.outputRate, 14400U);
   EXPECT_EQ(settings.controlFlags & (CSIZE | PARENB | CSTOPB), static_cast<std::uint32_t>(CS8));
   EXPECT_EQ(settings.controlFlags & (HUPCL | CRTSCTS), 0U);
@@ -195,13 +220,13 @@ class GreetingTest : public StandardIoHostTest,
 TEST_P(GreetingTest, CallerGetsTheGreetingOnceAndNothingElse) {
   const GreetingCase& c = GetParam();
   writeCaller(c.record);
-  const HostRun run = runOnStandardIo(c.caller, Host::Reads, c.com1);
+  const HostRun run = runOnStandardIo(c.caller, Host::ReadsOnceSetUp, c.com1);
   EXPECT_TRUE(endedWith(run, exit_status::kNormal)) << ::testing::PrintToString(run);
   EXPECT_EQ(harness::escapeBytes(run.callerBytes),
             harness::escapeBytes(greetingBytes("JOHN", "CHESS", c.ansi)));
   EXPECT_EQ(run.errors, "");
   EXPECT_FALSE(fileExists("VOSKELT.ERR"));
-  if (c.caller == Caller::Terminal) expectSetUpAsALine(run);
+  if (c.caller == Caller::Terminal) expectSetUpAsALine(run, std::string(c.com1) == "-");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -240,16 +265,17 @@ TEST_P(NewerRecordTest, CallerGetsTheGreetingOnceWithoutAByteOfThePassword) {
   } else {
     writeFile("PCBOARD.DAT", hostConfigText("COM1", c.openingRate));
   }
-  const HostRun run = runOnStandardIo(c.caller);
+  const HostRun run = runOnStandardIo(c.caller, Host::ReadsOnceSetUp);
   EXPECT_TRUE(endedWith(run, exit_status::kNormal)) << ::testing::PrintToString(run);
   EXPECT_EQ(harness::escapeBytes(run.callerBytes), harness::escapeBytes(c.callerBytes));
   EXPECT_EQ(run.errors, "");
   EXPECT_FALSE(fileExists("VOSKELT.ERR"));
   EXPECT_FALSE(holdsPieceOf(run.callerBytes, c.record.password));
   if (c.caller == Caller::Terminal) {
-    ASSERT_TRUE(run.settings.has_value());
-    EXPECT_EQ(run.settings->outputRate, c.lineRate);
-    EXPECT_EQ(run.settings->localFlags & ICANON, 0U);
+    ASSERT_TRUE(run.settingsWhileOpen.has_value());
+    EXPECT_EQ(run.settingsWhileOpen->outputRate, c.lineRate);
+    EXPECT_EQ(run.settingsWhileOpen->localFlags & ICANON, 0U);
+    EXPECT_EQ(run.settings, run.settingsBefore);
   }
 }
 
@@ -307,13 +333,9 @@ TEST_F(StandardIoHostTest, NoticesBeforeTheLineIsOpenReachTheCaller) {
 // up, the failed set-up (1).
 TEST_F(StandardIoHostTest, HangUpOfTheTerminalEndsTheRunAtOnce) {
   const HostRun run = runOnStandardIo(Caller::Terminal, Host::HangsUpAtOnce);
-  EXPECT_TRUE(endedWith(run, exit_status::kCarrierLost) ||
-              endedWith(run, exit_status::kErrorLogged))
-      << ::testing::PrintToString(run);
+  EXPECT_TRUE(endedWith(run, exit_status::kCarrierLost)) << ::testing::PrintToString(run);
   EXPECT_LT(run.took, 2s) << ::testing::PrintToString(run);
-  if (endedWith(run, exit_status::kErrorLogged)) {
-    expectLogLines(readFile("VOSKELT.ERR"), 68, 10040);
-  }
+  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
 }
 
 TEST_F(StandardIoHostTest, PipeWhoseReaderHasGoneEndsTheRunAtOnce) {

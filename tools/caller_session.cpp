@@ -75,10 +75,11 @@ SessionResult runSession(const SessionOptions& options) {
   launch.program = options.program;
   launch.arguments = options.arguments;
   launch.workingDirectory = options.workingDirectory;
-  const bool standardIo = options.host == Host::StandardIo;
-  launch.environment = harness::programEnvironment(
-      options.environment, options.comPort,
-      standardIo ? std::string(kStandardOutputDevice) : result.linePath);
+  const bool standardIo = options.host != Host::SerialCaller;
+  std::string device = result.linePath;
+  if (options.host == Host::StandardIo) device = kStandardOutputDevice;
+  if (options.host == Host::DropFile) device = harness::missingComPath(options.comPort);
+  launch.environment = harness::programEnvironment(options.environment, options.comPort, device);
   std::vector<harness::Source> sources = {{line.master(), &result.lineBytes}};
   harness::Pipe out;
   harness::Pipe err;

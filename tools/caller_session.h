@@ -29,6 +29,10 @@ enum class Host {
   // input, output and error and the controlling terminal of a session of
   // its own, and VOSKELT_COM<n> is "-".
   StandardIo,
+  // A host of today that starts the door with its drop file: standard I/O
+  // as above, both VOSKELT_COM<n> mapped to missing paths, which the door
+  // then never uses.
+  DropFile,
 };
 
 struct SessionOptions {

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -28,12 +29,14 @@ constexpr const char* kCopyright =
 void printUsage(std::ostream& out) {
   out << "Usage: voskelt-caller [--door PATH] [--com2] [--stdio] [--escaped] [--]\n"
          "                      COMMAND-TEXT...\n"
+         "       voskelt-caller [--door PATH] [--escaped] --drop-file FILE DOOR-NAME...\n"
          "\n"
          "Runs the door in the current directory with COMMAND-TEXT as its arguments\n"
          "(for instance DOOR.CFG/CHESS), its COM1 line on a pseudo-terminal, and shows\n"
          "what the caller receives on that line and the line settings the door left.\n"
          "The line starts with HUPCL and CRTSCTS on, as a host's port may, so the\n"
-         "settings show what the door changed (with --stdio, cooked as well).\n"
+         "settings show what the door changed (with --stdio, cooked as well, and\n"
+         "the door gives the terminal its own settings back).\n"
          "The door's own output (the local console) passes through unchanged.\n"
          "\n"
          "  --door PATH  the door program (default: voskelt next to voskelt-caller)\n"
@@ -43,6 +46,11 @@ void printUsage(std::ostream& out) {
          "               is the door's standard input, output and error and the\n"
          "               controlling terminal of its own session, and COM1 (or\n"
          "               COM2) is set to -; the door's console is then the line\n"
+         "  --drop-file FILE\n"
+         "               play a host that starts the door with its drop file, as\n"
+         "               \"voskelt --drop-file FILE DOOR-NAME\": the line as with\n"
+         "               --stdio, COM1 and COM2 mapped to missing devices; FILE is a\n"
+         "               DOOR32.SYS, DOOR.SYS or PCBOARD.SYS, or a directory holding one\n"
          "  --escaped    show the received bytes escaped instead of raw: \\e ESC, \\r CR,\n"
          "               \\n LF, \\f form feed, \\\\ a backslash, \\xHH any other byte\n"
          "  --help       show this text\n"
@@ -89,12 +97,14 @@ int main(int argc, char** argv) {
   voskelt::caller::SessionOptions options;
   bool escaped = false;
 
-  enum Option { kDoor = 1, kCom2, kStandardIo, kEscaped, kHelp, kVersion };
+  enum Option { kDoor = 1, kCom2, kStandardIo, kDropFile, kEscaped, kHelp, kVersion };
+  std::optional<std::string> dropFile;
   // clang-format off
   const option longOptions[] = {
       {"door", required_argument, nullptr, kDoor},
       {"com2", no_argument, nullptr, kCom2},
       {"stdio", no_argument, nullptr, kStandardIo},
+      {"drop-file", required_argument, nullptr, kDropFile},
       {"escaped", no_argument, nullptr, kEscaped},
       {"help", no_argument, nullptr, kHelp},
       {"version", no_argument, nullptr, kVersion},
@@ -113,6 +123,9 @@ int main(int argc, char** argv) {
       case kStandardIo:
         options.host = voskelt::caller::Host::StandardIo;
         break;
+      case kDropFile:
+        dropFile = optarg;
+        break;
       case kEscaped:
         escaped = true;
         break;
@@ -128,7 +141,12 @@ int main(int argc, char** argv) {
     }
   }
   if (options.program.empty()) options.program = defaultDoorPath();
-  options.arguments.assign(argv + optind, argv + argc);
+  if (dropFile) {
+    options.host = voskelt::caller::Host::DropFile;
+    options.comPort = 1;
+    options.arguments = {"--drop-file", *dropFile};
+  }
+  options.arguments.insert(options.arguments.end(), argv + optind, argv + argc);
 
   voskelt::caller::SessionResult result;
   try {
@@ -139,9 +157,15 @@ int main(int argc, char** argv) {
   }
 
   const std::string port = "COM" + std::to_string(options.comPort);
-  const bool standardIo = options.host == voskelt::caller::Host::StandardIo;
+  const voskelt::caller::Host host = options.host;
+  const bool standardIo = host == voskelt::caller::Host::StandardIo;
+  const bool withDropFile = host == voskelt::caller::Host::DropFile;
   std::cout << "---- The caller received " << result.lineBytes.size() << " bytes on " << port
-            << " (" << (standardIo ? "- on " : "") << result.linePath << ") ----\n";
+            << " ("
+            << (standardIo     ? "- on "
+                : withDropFile ? "handed over on "
+                               : "")
+            << result.linePath << ") ----\n";
   if (escaped) {
     showEscaped(result.lineBytes);
   } else {
@@ -155,11 +179,18 @@ int main(int argc, char** argv) {
   }
   std::cout << "---- The door ended with status " << result.exitStatus
             << (result.timedOut ? " (killed: it did not end in time)" : "") << " ----\n";
-  std::cout << "---- Played "
-            << (standardIo ? "a standard-I/O host: a cooked pseudo-terminal as the door's "
-                             "standard input, output, error and controlling terminal, " +
-                                 port + " set to - ----\n"
-                           : "a serial caller on " + port + " ----\n");
+  std::cout << "---- Played ";
+  if (withDropFile) {
+    std::cout << "a host that starts the door with its drop file " << *dropFile
+              << ": a cooked pseudo-terminal as the door's standard input, output, error and "
+                 "controlling terminal ----\n";
+  } else if (standardIo) {
+    std::cout << "a standard-I/O host: a cooked pseudo-terminal as the door's standard input, "
+                 "output, error and controlling terminal, "
+              << port << " set to - ----\n";
+  } else {
+    std::cout << "a serial caller on " << port << " ----\n";
+  }
   std::cout.flush();
   return result.exitStatus;
 }

@@ -2,14 +2,20 @@
 
 namespace voskelt::connection {
 
-// A descriptor that the host handed the door as the caller's line (its
-// standard output) rather than a device that the door opened.
+// A descriptor that the host handed the door as the caller's line rather
+// than a device that the door opened. Each test is one poll that does not
+// wait.
 
-// A pipe or a socket: a stream with no line settings to make.
-[[nodiscard]] bool isPipeOrSocket(int fd);
-
-// Whether the far end is gone: a terminal that hung up, a pipe without a
-// reader, a socket that was closed. One poll that does not wait.
+// Whether a terminal has hung up or a pipe has lost its last reader.
 [[nodiscard]] bool farEndGone(int fd);
+
+// Whether a socket's peer has closed or reset it. A TCP peer's close shows
+// as POLLRDHUP, not POLLHUP, until a write has failed.
+[[nodiscard]] bool peerGone(int fd);
+
+// Whether the errno value of a failed write on a handed line means that
+// the far end has gone: EPIPE, ECONNRESET, or EIO once a terminal has hung
+// up.
+[[nodiscard]] bool farEndGoneBy(int fd, int writeFailure);
 
 }  // namespace voskelt::connection

@@ -6,6 +6,8 @@
 #include <array>
 #include <string>
 
+#include "platform/linux/handed_socket_line.h"
+
 namespace voskelt {
 
 namespace {
@@ -46,16 +48,24 @@ std::string descriptorDescription(int fd) {
   return path.empty() ? kind : path + ", " + kind;
 }
 
-// A socket handle alone never makes a line here yet: the descriptor a
-// DOOR32.SYS names is only looked at once sockets are lines of their own.
-ErrorNumber LinuxHandedLine::takeOver(std::optional<int> /*socketHandle*/) {
-  if (!isCallersLine(standardOutput_)) {
-    failureReason_ = "standard output is " + descriptorDescription(standardOutput_);
-    return error::kDeviceUnavailable;
-  }
-  mapping_.handComOneToStandardOutput();
+// Standard output first: a host that names a handle and also starts the door
+// on the caller's socket or terminal means the same line.
+ErrorNumber LinuxHandedLine::takeOver(std::optional<int> socketHandle) {
   failureReason_.clear();
-  return error::kNone;
+  if (isCallersLine(standardOutput_)) {
+    mapping_.handComOneTo(standardOutput_);
+    return error::kNone;
+  }
+  failureReason_ = "standard output is " + descriptorDescription(standardOutput_);
+  if (!socketHandle) return error::kDeviceUnavailable;
+  std::string shortfall;
+  if (isConnectedStreamSocket(*socketHandle, shortfall)) {
+    mapping_.handComOneTo(*socketHandle);
+    failureReason_.clear();
+    return error::kNone;
+  }
+  failureReason_ += "; descriptor " + std::to_string(*socketHandle) + " is " + shortfall;
+  return error::kDeviceUnavailable;
 }
 
 }  // namespace voskelt

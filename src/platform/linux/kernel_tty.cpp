@@ -4,7 +4,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #include "platform/linux/modem_registers.h"
 
@@ -71,11 +73,30 @@ int setRawLine(int fd, std::uint32_t bitsPerSecond) {
   return 0;
 }
 
+static_assert(sizeof(termios2::c_cc) == sizeof(LineSettings::controlCharacters));
+
 std::optional<LineSettings> lineSettings(int fd) {
   termios2 settings{};
   if (ttyIoctl(fd, TCGETS2, settings) != 0) return std::nullopt;
-  return LineSettings{settings.c_iflag, settings.c_oflag,  settings.c_cflag,
-                      settings.c_lflag, settings.c_ispeed, settings.c_ospeed};
+  LineSettings line{settings.c_iflag,  settings.c_oflag,  settings.c_cflag, settings.c_lflag,
+                    settings.c_ispeed, settings.c_ospeed, settings.c_line};
+  std::copy(std::begin(settings.c_cc), std::end(settings.c_cc), line.controlCharacters.begin());
+  return line;
+}
+
+int setLineSettings(int fd, const LineSettings& line) {
+  termios2 settings{};
+  settings.c_iflag = line.inputFlags;
+  settings.c_oflag = line.outputFlags;
+  settings.c_cflag = line.controlFlags;
+  settings.c_lflag = line.localFlags;
+  settings.c_ispeed = line.inputRate;
+  settings.c_ospeed = line.outputRate;
+  settings.c_line = line.discipline;
+  std::copy(line.controlCharacters.begin(), line.controlCharacters.end(),
+            std::begin(settings.c_cc));
+  if (ttyIoctl(fd, TCSETS2, settings) != 0) return errno;
+  return 0;
 }
 
 std::optional<std::uint32_t> lineRate(int fd) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -25,11 +26,18 @@ struct LineSettings {
   std::uint32_t localFlags = 0;
   std::uint32_t inputRate = 0;
   std::uint32_t outputRate = 0;
+  std::uint8_t discipline = 0;
+  std::array<std::uint8_t, 19> controlCharacters{};
+
+  bool operator==(const LineSettings&) const = default;
 };
 
 // Nothing when the settings cannot be read. Through a pseudo-terminal's
 // master, the slave's settings.
 std::optional<LineSettings> lineSettings(int fd);
+
+// Puts back settings that lineSettings read, at once: 0 or an errno value.
+int setLineSettings(int fd, const LineSettings& settings);
 
 // The line's output rate, whatever the rate.
 std::optional<std::uint32_t> lineRate(int fd);

@@ -1,17 +1,13 @@
 #include "platform/linux/local_console.h"
 
-#include <poll.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/linux/bounded_write.h"
 
 namespace voskelt {
 
@@ -21,42 +17,6 @@ constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 int sgrForeground(int pc) { return (pc < 8 ? 30 : 90) + kAnsiOfPc[pc % 8]; }
 int sgrBackground(int pc) { return (pc < 8 ? 40 : 100) + kAnsiOfPc[pc % 8]; }
-
-// A console that takes nothing for this long is dropped.
-constexpr std::chrono::milliseconds kStallLimit{2000};
-
-volatile std::sig_atomic_t stallAlarm = 0;
-bool stallHandlerInstalled = false;
-
-void noteStall(int /*signal*/) { stallAlarm = 1; }
-
-// SIGALRM ends a write that waits on the console: without SA_RESTART the
-// write returns instead of waiting on. The alarm repeats, so that one that
-// comes just before the write has begun is followed by one that ends it.
-void armStallAlarm() {
-  if (!stallHandlerInstalled) {
-    stallHandlerInstalled = true;
-    struct sigaction action {};
-    action.sa_handler = noteStall;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGALRM, &action, nullptr);
-    sigset_t alarm;
-    sigemptyset(&alarm);
-    sigaddset(&alarm, SIGALRM);
-    ::sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
-  }
-  stallAlarm = 0;
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(kStallLimit).count();
-  const timeval period{static_cast<time_t>(micros / 1000000),
-                       static_cast<suseconds_t>(micros % 1000000)};
-  const itimerval timer{period, period};
-  ::setitimer(ITIMER_REAL, &timer, nullptr);
-}
-
-void disarmStallAlarm() {
-  const itimerval off{};
-  ::setitimer(ITIMER_REAL, &off, nullptr);
-}
 
 // The locale name that setlocale(LC_CTYPE, "") would take.
 std::string_view characterLocaleName() {
@@ -146,29 +106,11 @@ bool LinuxLocalConsole::isTheOpenLine() {
   return *onLineDevice_;
 }
 
+// The host's console descriptor is written as the host left it, blocking or
+// not; a write error drops this text alone.
 bool LinuxLocalConsole::writeWithinLimit(std::string_view bytes) const {
-  armStallAlarm();
-  bool stalled = false;
-  while (!bytes.empty() && !stalled) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-      // Bytes taken start the limit again.
-      if (!bytes.empty()) armStallAlarm();
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A console that the host left non-blocking: wait for room, until the
-      // alarm ends the wait.
-      pollfd entry{fd_, POLLOUT, 0};
-      ::poll(&entry, 1, -1);
-      stalled = stallAlarm != 0;
-    } else if (n < 0 && errno == EINTR) {
-      stalled = stallAlarm != 0;
-    } else {
-      break;  // a write error drops this text alone
-    }
-  }
-  disarmStallAlarm();
-  return !stalled;
+  return bounded::writeAll({fd_, ::write, true, nullptr}, bytes).written !=
+         bounded::Written::Stalled;
 }
 
 }  // namespace voskelt

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/linux/connection.h"
 #include "platform/linux/port_mapping.h"
 
 namespace voskelt {
@@ -82,34 +81,22 @@ constexpr std::uint8_t kLineUp = modem::kDcd | modem::kDsr | modem::kCts;
 // pseudo-terminal or a socket.
 bool hasNoModemLines(int errorCode) { return errorCode == ENOTTY || errorCode == EINVAL; }
 
-// Our own close of the line must not drop DTR again.
-void keepDtrOnClose(int fd) {
-  termios settings{};
-  if (::tcgetattr(fd, &settings) != 0 || (settings.c_cflag & HUPCL) == 0) return;
-  settings.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
-  ::tcsetattr(fd, TCSANOW, &settings);
-}
-
 }  // namespace
 
 LinuxModemRegisters::~LinuxModemRegisters() {
   for (Port& port : ports_) {
-    if (port.fd >= 0 && !port.onStandardOutput) driver_.close(port.fd);
+    if (port.line) port.line->release();
   }
 }
 
 LinuxModemRegisters::Port* LinuxModemRegisters::openPort(int number) {
   Port& port = ports_.at(static_cast<std::size_t>(number - 1));
-  if (port.fd < 0) {
-    const std::string device = mapping_.comDevicePath(number);
-    if (device == kStandardOutputDevice) {
-      port.fd = standardOutput_;
-      port.onStandardOutput = true;
-    } else {
-      driver_.open(device.c_str(), port.fd);
-    }
+  if (!port.line) {
+    int failure = 0;
+    port.line = openLineKind(mapping_.comDevicePath(number), driver_,
+                             mapping_.handedDescriptor(standardOutput_), failure);
   }
-  return port.fd >= 0 ? &port : nullptr;
+  return port.line ? &port : nullptr;
 }
 
 std::uint8_t LinuxModemRegisters::readPortByte(int address) {
@@ -131,7 +118,7 @@ void LinuxModemRegisters::writePortByte(int address, std::uint8_t value) {
 
 LinuxModemRegisters::LineReading LinuxModemRegisters::readLines(const Port& port) {
   LineReading reading;
-  reading.failure = driver_.modemLines(port.fd, reading.lines);
+  reading.failure = port.line->modemLines(reading.lines);
   return reading;
 }
 
@@ -140,7 +127,6 @@ LinuxModemRegisters::LineReading LinuxModemRegisters::readLines(const Port& port
 // modem-status interrupt is on. The refused ioctl is also the cheapest test
 // of a pseudo-terminal's hang-up.
 std::uint8_t LinuxModemRegisters::readStatus(Port& port) {
-  if (port.onStandardOutput) return connection::farEndGone(port.fd) ? kLineLost : kLineUp;
   const LineReading reading = readLines(port);
   if (reading.failure != 0) {
     // Without modem lines, the carrier is the connection itself: a line that
@@ -150,7 +136,7 @@ std::uint8_t LinuxModemRegisters::readStatus(Port& port) {
   const int lines = reading.lines;
   std::uint8_t status = modem_lines::statusBits(lines);
   modem_lines::LineCounts now;
-  if (driver_.lineCounts(port.fd, now) == 0) {
+  if (port.line->lineCounts(now) == 0) {
     if (port.counts) status |= modem_lines::changeBits(*port.counts, now);
     port.counts = now;
   } else if (port.lines) {
@@ -161,7 +147,6 @@ std::uint8_t LinuxModemRegisters::readStatus(Port& port) {
 }
 
 std::uint8_t LinuxModemRegisters::readControl(Port& port) {
-  if (port.onStandardOutput) return port.shadowControl;
   const LineReading reading = readLines(port);
   port.controlRead = reading;
   if (reading.failure != 0) {
@@ -174,12 +159,6 @@ std::uint8_t LinuxModemRegisters::readControl(Port& port) {
 // only a hang-up changes them, and after one every call fails, so a write
 // that follows the read works from its answer instead of asking again.
 void LinuxModemRegisters::writeControl(Port& port, std::uint8_t value) {
-  // The host's terminal, pipe or socket: no line to raise, and its settings
-  // are the serial channel's alone.
-  if (port.onStandardOutput) {
-    port.shadowControl = value;
-    return;
-  }
   const LineReading reading = port.controlRead ? *port.controlRead : readLines(port);
   port.controlRead.reset();
   if (reading.failure != 0) {
@@ -190,12 +169,12 @@ void LinuxModemRegisters::writeControl(Port& port, std::uint8_t value) {
   const int current = reading.lines & modem_lines::controlLines(0xFF);
   // Our own open raised DTR already, so even a write that changes nothing
   // must keep our close from dropping it.
-  if ((wanted & TIOCM_DTR) != 0) keepDtrOnClose(port.fd);
+  if ((wanted & TIOCM_DTR) != 0) port.line->keepDtrOnClose();
   // TIOCMSET would clear every line it is not given; change only these.
   const int raise = wanted & ~current;
   const int drop = current & ~wanted;
-  if (raise != 0) driver_.raiseLines(port.fd, raise);
-  if (drop != 0) driver_.dropLines(port.fd, drop);
+  if (raise != 0) port.line->raiseLines(raise);
+  if (drop != 0) port.line->dropLines(drop);
 }
 
 }  // namespace voskelt

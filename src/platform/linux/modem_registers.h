@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
+#include "platform/linux/line_kind.h"
 #include "platform/linux/port_mapping.h"
 #include "platform/linux/tty_driver.h"
 #include "platform/modem_registers.h"
@@ -37,9 +39,9 @@ int controlLines(std::uint8_t control);
 }  // namespace modem_lines
 
 // The UART registers of COM1 (0x3F8-0x3FF) and COM2 (0x2F8-0x2FF), played
-// on the mapped tty device through the modem-line ioctls. A port mapped to
-// standard output has no modem lines: its carrier is the connection on
-// `standardOutput`, and its control byte changes nothing there.
+// on the line that the port maps to (line_kind.h) through its modem lines. A
+// line without them (a pseudo-terminal, standard output) keeps the control
+// byte for itself, and its carrier is the line itself.
 class LinuxModemRegisters : public ModemRegisters {
  public:
   explicit LinuxModemRegisters(TtyDriver& driver = kernelTtyDriver(),
@@ -60,10 +62,9 @@ class LinuxModemRegisters : public ModemRegisters {
     int lines = 0;
   };
 
-  // A descriptor of its own, so the registers outlive the serial channel.
+  // A line of its own, so the registers outlive the serial channel.
   struct Port {
-    int fd = -1;
-    bool onStandardOutput = false;  // the host's descriptor, never closed
+    std::unique_ptr<LineKind> line;
     std::optional<modem_lines::LineCounts> counts;
     std::optional<int> lines;
     // The control byte of a line without modem lines (a pseudo-terminal,

@@ -39,7 +39,7 @@ std::optional<std::string> portDevicePath(std::string_view portName) {
 }
 
 std::string PortMapping::comDevicePath(int number) const {
-  if (number == 1 && comOneOnStandardOutput_) return std::string(kStandardOutputDevice);
+  if (number == 1 && handed_) return std::string(kStandardOutputDevice);
   return voskelt::comDevicePath(number);
 }
 

@@ -22,16 +22,21 @@ inline constexpr std::string_view kStandardOutputDevice = "-";
 std::optional<std::string> portDevicePath(std::string_view portName);
 
 // Where the COM ports lead in one run: as portDevicePath says, except that
-// COM1 leads to standard output once the host has handed the door its line
-// there.
+// COM1 leads to the line the host has handed the door once it has
+// (kStandardOutputDevice, on the descriptor that handedDescriptor says).
 class PortMapping {
  public:
   [[nodiscard]] std::string comDevicePath(int number) const;
   [[nodiscard]] std::optional<std::string> portDevicePath(std::string_view portName) const;
-  void handComOneToStandardOutput() { comOneOnStandardOutput_ = true; }
+  // The descriptor that kStandardOutputDevice stands for: the one handed
+  // over, else `standardOutput`.
+  [[nodiscard]] int handedDescriptor(int standardOutput) const {
+    return handed_.value_or(standardOutput);
+  }
+  void handComOneTo(int fd) { handed_ = fd; }
 
  private:
-  bool comOneOnStandardOutput_ = false;
+  std::optional<int> handed_;
 };
 
 // The mapping of a run whose line no host handed over.

@@ -2,20 +2,19 @@
 
 #include <unistd.h>
 
-#include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 
+#include "platform/linux/line_kind.h"
 #include "platform/linux/port_mapping.h"
 #include "platform/linux/tty_driver.h"
 #include "platform/serial_channel.h"
 
 namespace voskelt {
 
-// The caller's line on a Linux tty device, found from the settings text's
-// port name (see port_mapping.h), or on the descriptor `standardOutput`
-// when the port maps to standard output: that one is set up as a line only
-// when it is a terminal, and is never closed.
+// The caller's line, found from the settings text's port name (see
+// port_mapping.h): a tty device the door opens, or the descriptor
+// `standardOutput` when the port maps to standard output (line_kind.h).
 class LinuxSerialChannel : public SerialChannel {
  public:
   explicit LinuxSerialChannel(TtyDriver& driver = kernelTtyDriver(),
@@ -33,26 +32,20 @@ class LinuxSerialChannel : public SerialChannel {
   [[nodiscard]] std::string device() const override { return device_; }
   [[nodiscard]] std::string failureReason() const override { return failureReason_; }
 
-  [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
+  [[nodiscard]] bool isOpen() const { return line_ != nullptr; }
   // Whether the line is open on the device, pipe or socket that `fd`
   // refers to.
   [[nodiscard]] bool isOpenOn(int fd) const;
 
  private:
-  [[nodiscard]] ErrorNumber configure(std::uint32_t bitsPerSecond);
   [[nodiscard]] ErrorNumber failed(ErrorNumber number, std::string reason);
-  [[nodiscard]] ErrorNumber makeNonBlocking();
-  // Closes the device, or gives standard output back as the host left it.
-  void release();
+  [[nodiscard]] ErrorNumber failed(LineFailure failure);
   [[nodiscard]] ErrorNumber drain() const;
 
   TtyDriver& driver_;
   int standardOutput_;
   const PortMapping& mapping_;
-  int fd_ = -1;
-  bool onStandardOutput_ = false;
-  // Its status flags as the host left them, while the door has changed them.
-  std::optional<int> hostFlags_;
+  std::unique_ptr<LineKind> line_;
   std::string device_;
   std::string failureReason_;
 };

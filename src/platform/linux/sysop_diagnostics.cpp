@@ -1,22 +1,17 @@
 #include "platform/linux/sysop_diagnostics.h"
 
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <utility>
 
+#include "platform/linux/bounded_write.h"
 #include "platform/linux/port_mapping.h"
 
 namespace voskelt {
 
 namespace {
-
-// As long as the console waits for a stuck terminal: the node is never held.
-constexpr std::chrono::milliseconds kStallLimit{2000};
 
 // The same open device, pipe or socket: a character device by its device
 // number (two nodes of one tty), anything else by its inode.
@@ -44,8 +39,9 @@ bool LinuxSysopDiagnostics::isTheDevice(const std::string& device) const {
   struct stat error {};
   if (::fstat(errorFd_, &error) != 0) return false;
   struct stat line {};
-  const bool found =
-      device == "-" ? ::fstat(outputFd_, &line) == 0 : ::stat(device.c_str(), &line) == 0;
+  const bool found = device == kStandardOutputDevice
+                         ? ::fstat(mapping_.handedDescriptor(outputFd_), &line) == 0
+                         : ::stat(device.c_str(), &line) == 0;
   return found && sameObject(error, line);
 }
 
@@ -73,22 +69,12 @@ void LinuxSysopDiagnostics::report(std::string_view line) {
 bool LinuxSysopDiagnostics::writeToError(std::string_view line) {
   std::string text(line);
   text.push_back('\n');
-  std::string_view left = text;
-  while (!left.empty()) {
-    pollfd entry{errorFd_, POLLOUT, 0};
-    const int ready = ::poll(&entry, 1, static_cast<int>(kStallLimit.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || (entry.revents & POLLOUT) == 0) {
-      givenUp_ = true;
-      return false;
-    }
-    const ssize_t written = ::write(errorFd_, left.data(), left.size());
-    if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (written <= 0) {
-      givenUp_ = true;
-      return false;
-    }
-    left.remove_prefix(static_cast<std::size_t>(written));
+  // A standard error that takes nothing is never held for longer than the
+  // console would be.
+  if (bounded::writeAll({errorFd_, ::write, true, nullptr}, text).written !=
+      bounded::Written::All) {
+    givenUp_ = true;
+    return false;
   }
   return true;
 }

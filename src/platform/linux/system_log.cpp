@@ -1,22 +1,18 @@
 #include "platform/linux/system_log.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <string>
 
+#include "platform/linux/bounded_write.h"
+
 namespace voskelt {
 
 namespace {
-
-// As long as standard error is waited for: the node is never held.
-constexpr std::chrono::milliseconds kStallLimit{2000};
 
 constexpr const char* kLogSocket = "/dev/log";
 
@@ -38,31 +34,24 @@ std::string logMessage(std::string_view line) {
   return message;
 }
 
-bool sendWithinTheLimit(int fd, const std::string& message) {
-  const auto deadline = std::chrono::steady_clock::now() + kStallLimit;
-  while (true) {
-    if (::send(fd, message.data(), message.size(), MSG_NOSIGNAL) >= 0) return true;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd entry{fd, POLLOUT, 0};
-    if (::poll(&entry, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return false;
-  }
+// One datagram, whole or not at all, without waiting: the bounded writer
+// waits for room.
+ssize_t sendDatagram(int fd, const void* bytes, std::size_t size) {
+  return ::send(fd, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
 }  // namespace
 
 bool writeToSystemLog(std::string_view line) {
-  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", kLogSocket);
   const bool taken =
       ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-      sendWithinTheLimit(fd, logMessage(line));
+      bounded::writeAll({fd, sendDatagram, false, nullptr}, logMessage(line)).written ==
+          bounded::Written::All;
   ::close(fd);
   return taken;
 }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/linux/kernel_tty.h"
+#include "platform/linux/line_kind.h"
+
+namespace voskelt {
+
+// A terminal or a pipe that the host hands the door as its standard
+// output. The door writes through a description of its own, non-blocking,
+// so that the host's stays as the host left it even when the door is
+// killed. A terminal is set up as a serial line and gets its settings back
+// at the release; a pipe is written as it is. Without modem lines, the
+// carrier is the connection itself, and a far end that has gone (before
+// the set-up, or during a write) is a carrier lost, never a failure.
+class HandedStreamLine : public LineKind {
+ public:
+  HandedStreamLine(TtyDriver& driver, int fd) : driver_(driver), fd_(fd) {}
+
+  [[nodiscard]] int descriptor() const override { return own_ >= 0 ? own_ : fd_; }
+  [[nodiscard]] LineFailure setUp(std::uint32_t bitsPerSecond) override;
+  [[nodiscard]] LineFailure write(std::string_view text) override;
+  [[nodiscard]] LineOutput output(int& queued) override;
+  void release() override;
+
+  [[nodiscard]] int modemLines(int& lines) override;
+  [[nodiscard]] int lineCounts(modem_lines::LineCounts& counts) override;
+  void raiseLines(int /*lines*/) override {}
+  void dropLines(int /*lines*/) override {}
+  void keepDtrOnClose() override {}
+
+ private:
+  [[nodiscard]] LineFailure setUpTerminal(std::uint32_t bitsPerSecond);
+  // 0 or the errno value of the open.
+  [[nodiscard]] int reopen();
+
+  TtyDriver& driver_;
+  int fd_;
+  int own_ = -1;
+  bool gone_ = false;
+  // A terminal's settings as the host left them.
+  std::optional<kernel::LineSettings> hostSettings_;
+};
+
+}  // namespace voskelt

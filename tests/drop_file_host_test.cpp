@@ -1,0 +1,310 @@
+// The built door started as today's hosts start it with their drop file,
+// "voskelt --drop-file PATH DOOR-NAME": the caller on its standard I/O, a
+// cooked pseudo-terminal that is its controlling terminal or three pipes,
+// VOSKELT_COM1 mapped to a missing path that the drop-file form never uses.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "harness/environment.h"
+#include "harness/escape.h"
+#include "harness/program.h"
+#include "harness/pseudo_terminal.h"
+#include "support/door_fixture.h"
+#include "support/drop_files.h"
+#include "support/log_lines.h"
+
+namespace voskelt::test {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+enum class Caller { Terminal, Pipes, DevNull };
+
+struct DropFileRun {
+  harness::Ending ending;
+  std::string callerBytes;
+  std::string errors;  // on the error pipe, or the terminal's share of it
+  SteadyClock::duration took{};
+};
+
+void PrintTo(const DropFileRun& run, std::ostream* os) {
+  *os << "status " << run.ending.status() << (run.ending.timedOut ? " (timed out)" : "")
+      << " after " << std::chrono::duration<double>(run.took).count() << " s, caller ["
+      << harness::escapeBytes(run.callerBytes) << "], errors [" << run.errors << "]";
+}
+
+DropFileRun runWithDropFile(Caller caller, const std::string& path,
+                            const std::vector<std::string>& doorName = {"LEGEND", "OF", "LORD"}) {
+  harness::Launch launch;
+  launch.program = VOSKELT_DOOR_PATH;
+  launch.arguments = {"--drop-file", path};
+  launch.arguments.insert(launch.arguments.end(), doorName.begin(), doorName.end());
+  launch.environment = harness::programEnvironment({"PCB"}, 1, harness::missingComPath(1));
+  launch.defaultSignals = true;
+
+  DropFileRun run;
+  harness::PseudoTerminal pty;
+  harness::Pipe input;
+  harness::Pipe output;
+  harness::Pipe errors;
+  harness::Fd devNull;
+  std::vector<harness::Source> sources;
+  if (caller == Caller::Terminal) {
+    const int terminal = pty.holdSlave(harness::PseudoTerminal::SlaveMode::AsMade);
+    launch.input = launch.output = launch.errors = terminal;
+    launch.controllingTerminal = true;
+    sources.push_back({pty.master(), &run.callerBytes});
+  } else {
+    harness::openPipe(input);
+    harness::openPipe(output);
+    harness::openPipe(errors);
+    launch.input = input.readEnd.get();
+    launch.errors = errors.writeEnd.get();
+    if (caller == Caller::DevNull) {
+      devNull.reset(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+      launch.output = devNull.get();
+    } else {
+      launch.output = output.writeEnd.get();
+      sources.push_back({output.readEnd.get(), &run.callerBytes});
+    }
+    sources.push_back({errors.readEnd.get(), &run.errors});
+  }
+  const SteadyClock::time_point started = SteadyClock::now();
+  harness::Child door(launch);
+  input.readEnd.reset();
+  output.writeEnd.reset();
+  errors.writeEnd.reset();
+  run.ending = door.collect(sources, started + 20s);
+  run.took = SteadyClock::now() - started;
+  return run;
+}
+
+bool endedWith(const DropFileRun& run, int status) {
+  return run.ending.exited && !run.ending.timedOut && run.ending.exitStatus == status;
+}
+
+DoorSys doorSys(const std::function<void(DoorSys&)>& change) {
+  DoorSys file;
+  change(file);
+  return file;
+}
+
+Door32Sys door32Sys(const std::function<void(Door32Sys&)>& change) {
+  Door32Sys file;
+  change(file);
+  return file;
+}
+
+// Drop files as the hosts write them ------------------------------------------
+
+struct HostCase {
+  const char* name;
+  Caller caller;
+  // Files in the node directory, with their modification times (seconds).
+  std::vector<std::tuple<std::string, std::string, int>> files;
+  std::string path;  // in the test's directory
+  std::string firstName;
+  bool ansi;
+};
+
+void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
+
+class DropFileHostTest : public HostDirectoryTest,
+                         public ::testing::WithParamInterface<HostCase> {};
+
+TEST_P(DropFileHostTest, CallerGetsTheGreetingOnceAndNoByteOfThePassword) {
+  const HostCase& c = GetParam();
+  std::filesystem::create_directories("node 1");
+  for (const auto& [name, bytes, modified] : c.files) {
+    writeFile("node 1/" + name, bytes);
+    const timespec times[2] = {{modified, 0}, {modified, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, ("node 1/" + name).c_str(), times, 0), 0);
+  }
+  removeFile("PCBOARD.DAT");
+
+  const DropFileRun run = runWithDropFile(c.caller, c.path);
+
+  EXPECT_TRUE(endedWith(run, exit_status::kNormal)) << ::testing::PrintToString(run);
+  EXPECT_EQ(harness::escapeBytes(run.callerBytes),
+            harness::escapeBytes(greetingBytes(c.firstName, "LEGEND OF LORD", c.ansi)));
+  EXPECT_EQ(run.errors, "");
+  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+  EXPECT_FALSE(holdsPieceOf(run.callerBytes + run.errors, kDoorSysPassword));
+}
+
+const DoorSys kSynchronetGap = doorSys([](DoorSys& f) {
+  f.lineCount = 31;
+  f.lineEnd = "\n";
+  f.lines[20] = "7E";
+});
+const DoorSys kWwiv = doorSys([](DoorSys& f) {
+  f.lines[1] = "COM1";
+  f.lineEnd = "\n";
+  f.lines[10] = "wwiv user";
+});
+const Door32Sys kEnigma = Door32Sys{};
+const Door32Sys kMystic = door32Sys([](Door32Sys& f) {
+  f.lines[2] = "0";
+  f.lineEnd = "\n";
+});
+const Door32Sys kIcyBoard = door32Sys([](Door32Sys& f) {
+  f.lines[1] = "0";
+  f.lines[2] = "0";
+  f.lines[10] = "0";
+});
+
+INSTANTIATE_TEST_SUITE_P(Hosts, DropFileHostTest,
+                         ::testing::Values(HostCase{"DoorSys52CrLfOnTerminal",
+                                                    Caller::Terminal,
+                                                    {{"DOOR.SYS", DoorSys{}.text(), 100}},
+                                                    "node 1/DOOR.SYS",
+                                                    "JOHN",
+                                                    true},
+                                           HostCase{"DoorSys31Lf7EOnPipes",
+                                                    Caller::Pipes,
+                                                    {{"DOOR.SYS", kSynchronetGap.text(), 100}},
+                                                    "node 1/DOOR.SYS",
+                                                    "JOHN",
+                                                    false},
+                                           HostCase{"DoorSysWithoutColonLowerCaseInDirectory",
+                                                    Caller::Terminal,
+                                                    {{"door.sys", kWwiv.text(), 100}},
+                                                    "node 1",
+                                                    "wwiv",
+                                                    true},
+                                           HostCase{"Door32Sys2AndMinus1OnTerminal",
+                                                    Caller::Terminal,
+                                                    {{"door32.sys", kEnigma.text(), 100}},
+                                                    "node 1/door32.sys",
+                                                    "John",
+                                                    true},
+                                           HostCase{"Door32Sys2And0LfOnTerminal",
+                                                    Caller::Terminal,
+                                                    {{"door32.sys", kMystic.text(), 100}},
+                                                    "node 1/door32.sys",
+                                                    "John",
+                                                    true},
+                                           HostCase{"Door32Sys0And0OnPipes",
+                                                    Caller::Pipes,
+                                                    {{"door32.sys", kIcyBoard.text(), 100}},
+                                                    "node 1/door32.sys",
+                                                    "John",
+                                                    false},
+                                           HostCase{"DirectoryOfTwoTheLatestRead",
+                                                    Caller::Pipes,
+                                                    {{"DOOR.SYS", DoorSys{}.text(), 200},
+                                                     {"DOOR32.SYS", kEnigma.text(), 100}},
+                                                    "node 1",
+                                                    "JOHN",
+                                                    true},
+                                           HostCase{"DirectoryOfTwoOnATieDoor32Sys",
+                                                    Caller::Pipes,
+                                                    {{"DOOR.SYS", DoorSys{}.text(), 100},
+                                                     {"DOOR32.SYS", kEnigma.text(), 100}},
+                                                    "node 1/",
+                                                    "John",
+                                                    true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Bad input ---------------------------------------------------------------------
+
+struct BadCase {
+  const char* name;
+  Caller caller;
+  std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+  std::string directory;                                   // made empty, unless it is ""
+  std::string path;
+  int error;
+  std::string named;  // what the sysop's line names
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+class BadDropFileTest : public HostDirectoryTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadDropFileTest, FailsClearlyNamingTheFileWithOneLogLine) {
+  const BadCase& c = GetParam();
+  for (const auto& [name, bytes] : c.files) writeFile(name, bytes);
+  if (!c.directory.empty()) std::filesystem::create_directory(c.directory);
+
+  const DropFileRun run = runWithDropFile(c.caller, c.path);
+
+  EXPECT_TRUE(endedWith(run, exit_status::kErrorLogged)) << ::testing::PrintToString(run);
+  EXPECT_LT(run.took, 10s);
+  EXPECT_NE(run.errors.find("voskelt: " + c.named), std::string::npos) << run.errors;
+  EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+  expectLogLines(readFile("VOSKELT.ERR"), c.error, 10040);
+  EXPECT_FALSE(holdsPieceOf(run.callerBytes + run.errors, kDoorSysPassword));
+}
+
+std::string randomBytes(std::size_t count) {
+  std::mt19937 random(23);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::string bytes;
+  for (std::size_t i = 0; i < count; ++i) bytes.push_back(static_cast<char>(byte(random)));
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, BadDropFileTest,
+    ::testing::Values(
+        BadCase{"Door32SysOfThreeLines",
+                Caller::Pipes,
+                {{"DOOR32.SYS", "2\r\n-1\r\n38400\r\n"}},
+                "",
+                "DOOR32.SYS",
+                5,
+                "DOOR32.SYS: not a drop file: 14 bytes in 3 lines"},
+        BadCase{"DoorSysOfFourteenLines",
+                Caller::Pipes,
+                {{"DOOR.SYS", doorSys([](DoorSys& f) { f.lineCount = 14; }).text()}},
+                "",
+                "DOOR.SYS",
+                5,
+                "DOOR.SYS: not a drop file"},
+        BadCase{"RandomBytes",
+                Caller::Pipes,
+                {{"door32.sys", randomBytes(300)}},
+                "",
+                "door32.sys",
+                5,
+                "door32.sys: not a drop file: 300 bytes"},
+        BadCase{"DirectoryWithoutDropFile",
+                Caller::Pipes,
+                {},
+                "node 9",
+                "node 9",
+                53,
+                "node 9: the directory holds no DOOR32.SYS"},
+        BadCase{"Missing",
+                Caller::Pipes,
+                {},
+                "",
+                "node 9/DOOR.SYS",
+                53,
+                "node 9/DOOR.SYS: cannot read the caller record: No such file or directory"},
+        BadCase{"StandardOutputIsDevNull",
+                Caller::DevNull,
+                {{"DOOR.SYS", DoorSys{}.text()}},
+                "",
+                "DOOR.SYS",
+                68,
+                "DOOR.SYS: no caller's line was handed over with the drop file: standard output "
+                "is /dev/null, a character device"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace voskelt::test
