@@ -73,6 +73,10 @@ struct ChildPlan {
     fail(plan, 't');
   }
   for (const int fd : launch.closed) ::close(fd);
+  for (const auto& [from, to] : launch.handed) {
+    // dup2 onto itself would leave close-on-exec set.
+    if (from == to ? ::fcntl(to, F_SETFD, 0) != 0 : ::dup2(from, to) < 0) fail(plan, 'd');
+  }
   for (const auto& [resource, value] : launch.limits) {
     const rlimit limit{value, value};
     if (::setrlimit(resource, &limit) != 0) fail(plan, 'l');

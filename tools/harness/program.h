@@ -55,6 +55,9 @@ struct Launch {
   bool controllingTerminal = false;
   // Descriptors the program starts without, as a careless host leaves them.
   std::vector<int> closed;
+  // Descriptors handed to the program at a number of its own, open across
+  // the exec, as a host hands a door the caller's socket: {here, there}.
+  std::vector<std::pair<int, int>> handed;
   // Resource limits (RLIMIT_*), soft and hard, for the program alone.
   std::vector<std::pair<int, rlim_t>> limits;
   // SIGHUP, SIGPIPE, SIGQUIT, SIGTTOU and SIGXFSZ at their defaults and no
