@@ -535,6 +535,32 @@ TEST_F(CallerProgramTest, PlaysAHostThatStartsTheDoorWithItsDropFile) {
   }
 }
 
+// The sample DOOR32.SYS names no handle (-1): the tool's copy names the
+// connection, and the caller's end gets the greeting once.
+TEST_F(CallerProgramTest, PlaysAHostThatHandsOverASocket) {
+  fs::copy_file(fs::path(VOSKELT_EXAMPLES_DIR) / "DOOR32.SYS", directory_ / "DOOR32.SYS");
+  const SessionResult result =
+      runCaller({"--door", VOSKELT_DOOR_PATH, "--socket", "DOOR32.SYS", "CHESS"});
+
+  EXPECT_EQ(result.exitStatus, exit_status::kNormal);
+  EXPECT_EQ(result.errors, "");
+  const std::string expected =
+      "---- The caller received 177 bytes on COM1 (a loopback TCP connection handed over as "
+      "descriptor 3, 127.0.0.1:";
+  EXPECT_EQ(result.console.substr(0, expected.size()), expected) << result.console;
+  EXPECT_NE(result.console.find(") ----\n" + greetingBytes("DEMO", "CHESS", true) +
+                                "---- Line settings left on COM1 ----\n"
+                                "(none: the line is a socket)\n"
+                                "---- The door ended with status 0 ----\n"
+                                "---- Played a host that hands the door a loopback TCP "
+                                "connection through DOOR32.SYS (line 2 set to 3), standard "
+                                "input and output /dev/null ----\n"),
+            std::string::npos)
+      << harness::escapeBytes(result.console);
+  EXPECT_EQ(readFile("DOOR32.SYS").substr(0, 7), "2\r\n-1\r\n") << "the sysop's file changed";
+  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+}
+
 TEST_F(CallerProgramTest, ShowsTheSampleRemoteRunEscaped) {
   const SessionResult result =
       runCaller({"--door", VOSKELT_DOOR_PATH, "--escaped", "DOOR.CFG/CHESS"});

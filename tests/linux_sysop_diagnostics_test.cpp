@@ -39,8 +39,12 @@ constexpr const char* kLoggedLine = "PCBOARD.DAT: cannot open the host configura
 // What the diagnostics gave the system log.
 struct SystemLogLines {
   std::vector<std::string> lines;
+  bool taking = true;
   LinuxSysopDiagnostics::SystemLog writer() {
-    return [this](std::string_view line) { lines.emplace_back(line); };
+    return [this](std::string_view line) {
+      lines.emplace_back(line);
+      return taking;
+    };
   }
 };
 
@@ -175,6 +179,20 @@ TEST(LinuxSysopDiagnosticsTest, AFullStandardErrorDoesNotHoldTheDoor) {
   diagnostics.report(kLine);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(systemLog.lines, std::vector<std::string>(2, kLoggedLine));
+}
+
+// A system log that did not take a line (none there, or full for the time
+// limit) is not tried again in the run.
+TEST(LinuxSysopDiagnosticsTest, ASystemLogThatTookNothingIsGivenUp) {
+  Stream output;
+  const harness::Fd null = harness::openNull();
+  SystemLogLines systemLog;
+  systemLog.taking = false;
+  LinuxSysopDiagnostics diagnostics(null.get(), output.writeEnd(), configuredPortMapping(),
+                                    systemLog.writer());
+  diagnostics.report(kLine);
+  diagnostics.report(kLine);
+  EXPECT_EQ(systemLog.lines, std::vector<std::string>{kLoggedLine});
 }
 
 }  // namespace

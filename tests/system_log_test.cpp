@@ -71,6 +71,21 @@ class PrivateDev {
   // Empty when /dev is in place.
   [[nodiscard]] const std::string& reason() const { return reason_; }
 
+  // Sends datagrams of its own to /dev/log until its queue takes no more;
+  // gives their number.
+  [[nodiscard]] std::size_t fill() const {
+    const harness::Fd sender(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, kLogPath, sizeof address.sun_path - 1);
+    if (::connect(sender.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      return 0;
+    }
+    std::size_t sent = 0;
+    while (::send(sender.get(), "filler", 6, 0) == 6) ++sent;
+    return sent;
+  }
+
   // The messages that reached /dev/log so far.
   [[nodiscard]] std::vector<std::string> messages() const {
     std::vector<std::string> messages;
@@ -173,6 +188,26 @@ TEST_F(SystemLogTest, WithoutASystemLogTheRunIsTheSame) {
   EXPECT_EQ(ended.output, failureNotices("File not found", 53));
   expectLogLines(readFile("VOSKELT.ERR"), 53, 10040);
   EXPECT_LT(ended.took, 1s);
+}
+
+// A system log whose queue stays full (its reader stuck) holds the run for
+// the time limit only: the same status and log, the line lost.
+TEST_F(SystemLogTest, AFullSystemLogHoldsTheRunAMomentOnly) {
+  const PrivateDev dev(true);
+  if (!dev.reason().empty()) GTEST_SKIP() << dev.reason();
+  const std::size_t filler = dev.fill();
+  ASSERT_GT(filler, 0U);
+  fs::remove("PCBOARD.SYS");
+  Surroundings surroundings;
+  surroundings.com1 = "-";
+  surroundings.closed = {STDERR_FILENO};
+  const Ended ended = runBuiltDoor(surroundings);
+  EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
+  EXPECT_EQ(ended.output, failureNotices("File not found", 53));
+  expectLogLines(readFile("VOSKELT.ERR"), 53, 10040);
+  EXPECT_GE(ended.took, 1500ms);
+  EXPECT_LT(ended.took, 3500ms);
+  EXPECT_EQ(dev.messages(), std::vector<std::string>(filler, "filler"));
 }
 
 // A greeting sent gives the sysop nothing to read.

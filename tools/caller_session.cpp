@@ -1,9 +1,17 @@
 #include "caller_session.h"
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "harness/environment.h"
@@ -63,9 +71,116 @@ void setUpLikeAHostPort(int master) {
   throw std::system_error(errno, std::generic_category(), "the settings of the line");
 }
 
+[[noreturn]] void throwFailure(const char* what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+struct Connection {
+  harness::Fd door;
+  harness::Fd caller;  // non-blocking
+  std::string name;    // "127.0.0.1:PORT"
+};
+
+Connection connectOverLoopback() {
+  Connection connection;
+  const harness::Fd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  auto* any = reinterpret_cast<sockaddr*>(&address);
+  if (listener.get() < 0 || ::bind(listener.get(), any, sizeof address) != 0 ||
+      ::getsockname(listener.get(), any, &length) != 0 || ::listen(listener.get(), 1) != 0) {
+    throwFailure("a loopback listener");
+  }
+  connection.caller.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (connection.caller.get() < 0 || ::connect(connection.caller.get(), any, sizeof address) != 0) {
+    throwFailure("a loopback connection");
+  }
+  connection.door.reset(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+  if (connection.door.get() < 0 || ::fcntl(connection.caller.get(), F_SETFL, O_NONBLOCK) != 0) {
+    throwFailure("a loopback connection");
+  }
+  connection.name = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  return connection;
+}
+
+// A directory of the session's own, removed with everything in it.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "voskelt-caller-XXXXXX");
+    if (::mkdtemp(pattern.data()) == nullptr) throwFailure("a directory for the drop file");
+    path_ = pattern;
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The DOOR32.SYS with its line 2 naming `handle`, each line end kept.
+std::string withHandle(const std::string& path, int handle) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throwFailure(path.c_str());
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::size_t first = text.find('\n');
+  if (first == std::string::npos) {
+    throw std::system_error(EINVAL, std::generic_category(), path + " has no line 2");
+  }
+  std::size_t end = text.find_first_of("\r\n", first + 1);
+  if (end == std::string::npos) end = text.size();
+  return text.substr(0, first + 1) + std::to_string(handle) + text.substr(end);
+}
+
+SessionResult runSocketSession(const SessionOptions& options) {
+  SessionResult result;
+  Connection connection = connectOverLoopback();
+  result.linePath = connection.name;
+  const ScratchDirectory scratch;
+  const std::filesystem::path dropFile = scratch.path() / "DOOR32.SYS";
+  std::ofstream(dropFile, std::ios::binary) << withHandle(options.door32Sys, kHandedSocket);
+
+  harness::Launch launch;
+  launch.program = options.program;
+  launch.arguments = {"--drop-file", dropFile.string()};
+  launch.arguments.insert(launch.arguments.end(), options.arguments.begin(),
+                          options.arguments.end());
+  launch.workingDirectory = options.workingDirectory;
+  launch.environment =
+      harness::programEnvironment(options.environment, 1, harness::missingComPath(1));
+  const harness::Fd null = harness::openNull();
+  launch.input = launch.output = null.get();
+  launch.handed = {{connection.door.get(), kHandedSocket}};
+  std::vector<harness::Source> sources = {{connection.caller.get(), &result.lineBytes}};
+  harness::Pipe err;
+  if (options.captureConsole) {
+    harness::openPipe(err);
+    launch.errors = err.writeEnd.get();
+    sources.push_back({err.readEnd.get(), &result.errors});
+  }
+  harness::Child child(launch);
+  // The door's is the last copy of the connection: its end closes with it.
+  connection.door.reset();
+  err.writeEnd.reset();
+  const harness::Ending ending =
+      child.collect(sources, std::chrono::steady_clock::now() +
+                                 std::chrono::milliseconds(options.timeoutMilliseconds));
+  result.exitStatus = ending.status();
+  result.timedOut = ending.timedOut;
+  return result;
+}
+
 }  // namespace
 
 SessionResult runSession(const SessionOptions& options) {
+  if (options.host == Host::Socket) return runSocketSession(options);
   SessionResult result;
   harness::PseudoTerminal line;
   result.linePath = line.slavePath();

@@ -33,6 +33,11 @@ enum class Host {
   // as above, both VOSKELT_COM<n> mapped to missing paths, which the door
   // then never uses.
   DropFile,
+  // A host that hands the door the caller's loopback TCP connection through
+  // a DOOR32.SYS: a copy of `door32Sys` whose line 2 names the connection's
+  // descriptor, standard input and output /dev/null, both VOSKELT_COM<n>
+  // mapped to missing paths.
+  Socket,
 };
 
 struct SessionOptions {
@@ -50,16 +55,19 @@ struct SessionOptions {
   // the session's own (the sysop sees the door's local console). With a
   // standard-I/O host they are the line.
   bool captureConsole = false;
+  // The DOOR32.SYS that a socket host hands the connection with.
+  std::string door32Sys;
   // The program is killed when it has not ended by then.
   int timeoutMilliseconds = 60'000;
 };
 
 struct SessionResult {
-  std::string linePath;                  // the pseudo-terminal's slave device
-  std::string lineBytes;                 // everything the caller received, in order
-  std::string console;                   // the program's stdout, when captured
-  std::string errors;                    // the program's stderr, when captured
-  std::optional<LineSettings> settings;  // as left on the line; none if unreadable
+  std::string linePath;   // the pseudo-terminal's slave device, or the socket
+  std::string lineBytes;  // everything the caller received, in order
+  std::string console;    // the program's stdout, when captured
+  std::string errors;     // the program's stderr, when captured
+  // As left on the line; none if unreadable, and on a socket.
+  std::optional<LineSettings> settings;
   // The program's exit status; 128 + signal when a signal ended it.
   int exitStatus = 0;
   bool timedOut = false;
@@ -69,10 +77,14 @@ struct SessionResult {
 // a standard-I/O host, to "-" with the slave as the program's standard
 // I/O), runs the program and reads the master until the program has ended
 // and the line is drained, then reads the line settings while the master
-// is still open.
+// is still open. A socket host reads the caller's end of its connection
+// instead.
 // Throws std::system_error when the session cannot be set up or the program
 // cannot be started.
 SessionResult runSession(const SessionOptions& options);
+
+// The descriptor that a socket host hands the connection over as.
+inline constexpr int kHandedSocket = 3;
 
 // One line such as "14400 bps, 8 data bits, parity N, 1 stop bit,
 // CLOCAL on, HUPCL off, CRTSCTS off, raw".

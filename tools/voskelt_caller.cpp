@@ -30,6 +30,7 @@ void printUsage(std::ostream& out) {
   out << "Usage: voskelt-caller [--door PATH] [--com2] [--stdio] [--escaped] [--]\n"
          "                      COMMAND-TEXT...\n"
          "       voskelt-caller [--door PATH] [--escaped] --drop-file FILE DOOR-NAME...\n"
+         "       voskelt-caller [--door PATH] [--escaped] --socket FILE DOOR-NAME...\n"
          "\n"
          "Runs the door in the current directory with COMMAND-TEXT as its arguments\n"
          "(for instance DOOR.CFG/CHESS), its COM1 line on a pseudo-terminal, and shows\n"
@@ -51,6 +52,11 @@ void printUsage(std::ostream& out) {
          "               \"voskelt --drop-file FILE DOOR-NAME\": the line as with\n"
          "               --stdio, COM1 and COM2 mapped to missing devices; FILE is a\n"
          "               DOOR32.SYS, DOOR.SYS or PCBOARD.SYS, or a directory holding one\n"
+         "  --socket FILE\n"
+         "               play a host that hands the door the caller's loopback TCP\n"
+         "               connection through a DOOR32.SYS: a copy of FILE whose line 2\n"
+         "               names the connection's descriptor, standard input and output\n"
+         "               /dev/null; shows what arrived at the caller's end\n"
          "  --escaped    show the received bytes escaped instead of raw: \\e ESC, \\r CR,\n"
          "               \\n LF, \\f form feed, \\\\ a backslash, \\xHH any other byte\n"
          "  --help       show this text\n"
@@ -97,14 +103,16 @@ int main(int argc, char** argv) {
   voskelt::caller::SessionOptions options;
   bool escaped = false;
 
-  enum Option { kDoor = 1, kCom2, kStandardIo, kDropFile, kEscaped, kHelp, kVersion };
+  enum Option { kDoor = 1, kCom2, kStandardIo, kDropFile, kSocket, kEscaped, kHelp, kVersion };
   std::optional<std::string> dropFile;
+  std::optional<std::string> door32Sys;
   // clang-format off
   const option longOptions[] = {
       {"door", required_argument, nullptr, kDoor},
       {"com2", no_argument, nullptr, kCom2},
       {"stdio", no_argument, nullptr, kStandardIo},
       {"drop-file", required_argument, nullptr, kDropFile},
+      {"socket", required_argument, nullptr, kSocket},
       {"escaped", no_argument, nullptr, kEscaped},
       {"help", no_argument, nullptr, kHelp},
       {"version", no_argument, nullptr, kVersion},
@@ -126,6 +134,9 @@ int main(int argc, char** argv) {
       case kDropFile:
         dropFile = optarg;
         break;
+      case kSocket:
+        door32Sys = optarg;
+        break;
       case kEscaped:
         escaped = true;
         break;
@@ -146,6 +157,11 @@ int main(int argc, char** argv) {
     options.comPort = 1;
     options.arguments = {"--drop-file", *dropFile};
   }
+  if (door32Sys) {
+    options.host = voskelt::caller::Host::Socket;
+    options.comPort = 1;
+    options.door32Sys = *door32Sys;
+  }
   options.arguments.insert(options.arguments.end(), argv + optind, argv + argc);
 
   voskelt::caller::SessionResult result;
@@ -160,11 +176,14 @@ int main(int argc, char** argv) {
   const voskelt::caller::Host host = options.host;
   const bool standardIo = host == voskelt::caller::Host::StandardIo;
   const bool withDropFile = host == voskelt::caller::Host::DropFile;
+  const bool onSocket = host == voskelt::caller::Host::Socket;
   std::cout << "---- The caller received " << result.lineBytes.size() << " bytes on " << port
             << " ("
             << (standardIo     ? "- on "
                 : withDropFile ? "handed over on "
-                               : "")
+                : onSocket     ? "a loopback TCP connection handed over as descriptor " +
+                                 std::to_string(voskelt::caller::kHandedSocket) + ", "
+                           : "")
             << result.linePath << ") ----\n";
   if (escaped) {
     showEscaped(result.lineBytes);
@@ -174,13 +193,19 @@ int main(int argc, char** argv) {
   std::cout << "---- Line settings left on " << port << " ----\n";
   if (result.settings) {
     std::cout << voskelt::caller::describeSettings(*result.settings) << '\n';
+  } else if (onSocket) {
+    std::cout << "(none: the line is a socket)\n";
   } else {
     std::cout << "(could not be read)\n";
   }
   std::cout << "---- The door ended with status " << result.exitStatus
             << (result.timedOut ? " (killed: it did not end in time)" : "") << " ----\n";
   std::cout << "---- Played ";
-  if (withDropFile) {
+  if (onSocket) {
+    std::cout << "a host that hands the door a loopback TCP connection through " << *door32Sys
+              << " (line 2 set to " << voskelt::caller::kHandedSocket
+              << "), standard input and output /dev/null ----\n";
+  } else if (withDropFile) {
     std::cout << "a host that starts the door with its drop file " << *dropFile
               << ": a cooked pseudo-terminal as the door's standard input, output, error and "
                  "controlling terminal ----\n";

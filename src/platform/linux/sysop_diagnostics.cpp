@@ -63,7 +63,7 @@ void LinuxSysopDiagnostics::report(std::string_view line) {
   if (line.substr(0, kProgramPrefix.size()) == kProgramPrefix) {
     line.remove_prefix(kProgramPrefix.size());
   }
-  systemLog_(line);
+  if (!systemLogGivenUp_ && !systemLog_(line)) systemLogGivenUp_ = true;
 }
 
 bool LinuxSysopDiagnostics::writeToError(std::string_view line) {

@@ -19,10 +19,12 @@ namespace voskelt {
 // no device, it is compared with both COM1 and COM2.
 //
 // A line that standard error cannot take (left out, standard error closed
-// or /dev/null, or given up) goes to the system log instead.
+// or /dev/null, or given up) goes to the system log instead, until the log
+// fails to take one.
 class LinuxSysopDiagnostics : public SysopDiagnostics {
  public:
-  using SystemLog = std::function<void(std::string_view)>;
+  // False when the log did not take the line.
+  using SystemLog = std::function<bool(std::string_view)>;
 
   LinuxSysopDiagnostics(int errorFd, int outputFd,
                         const PortMapping& mapping = configuredPortMapping(),
@@ -44,6 +46,7 @@ class LinuxSysopDiagnostics : public SysopDiagnostics {
   SystemLog systemLog_;
   std::optional<std::string> callerDevice_;
   bool givenUp_ = false;
+  bool systemLogGivenUp_ = false;
 };
 
 }  // namespace voskelt

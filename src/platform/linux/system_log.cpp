@@ -1,14 +1,59 @@
 #include "platform/linux/system_log.h"
 
-#include <syslog.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "platform/linux/bounded_write.h"
 
 namespace voskelt {
 
-void writeToSystemLog(std::string_view line) {
-  // Connected at the first line only, so a run that reports nothing never
-  // reaches /dev/log.
-  ::openlog("voskelt", 0, LOG_USER);
-  ::syslog(LOG_ERR, "%.*s", static_cast<int>(line.size()), line.data());
+namespace {
+
+constexpr const char* kLogSocket = "/dev/log";
+
+// "<11>Dec  5 09:05:30 voskelt: LINE": user.err (8 + 3), the local time as
+// syslog(3) writes it, whatever the locale, and the identity.
+std::string logMessage(std::string_view line) {
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%s %2d %02d:%02d:%02d", kMonths[local.tm_mon], local.tm_mday,
+                local.tm_hour, local.tm_min, local.tm_sec);
+  std::string message = "<11>";
+  message += stamp;
+  message += " voskelt: ";
+  message += line;
+  return message;
+}
+
+// One datagram, whole or not at all, without waiting: the bounded writer
+// waits for room.
+ssize_t sendDatagram(int fd, const void* bytes, std::size_t size) {
+  return ::send(fd, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+}  // namespace
+
+bool writeToSystemLog(std::string_view line) {
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", kLogSocket);
+  const bool taken =
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+      bounded::writeAll({fd, sendDatagram, false, nullptr}, logMessage(line)).written ==
+          bounded::Written::All;
+  ::close(fd);
+  return taken;
 }
 
 }  // namespace voskelt

@@ -4,9 +4,12 @@
 
 namespace voskelt {
 
-// One line to the system log (syslog(3): identity "voskelt", facility user,
-// priority err). Without a system log the line is dropped at once: nothing
-// falls back to the console, which may be a serial line.
-void writeToSystemLog(std::string_view line);
+// One line to the system log as syslog(3) would send it (identity
+// "voskelt", facility user, priority err): a datagram to /dev/log. Unlike
+// syslog(3), which blocks for as long as the log's queue stays full, it
+// waits at most about two seconds for room. Without a system log the line
+// is dropped at once; nothing falls back to the console, which may be a
+// serial line. False when the log did not take the line.
+bool writeToSystemLog(std::string_view line);
 
 }  // namespace voskelt
