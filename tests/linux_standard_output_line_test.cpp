@@ -250,6 +250,25 @@ TEST(StandardOutputLineTest, TerminalThatHungUpBeforeTheSetUpIsACarrierLost) {
   EXPECT_EQ(channel.close(), error::kNone);
 }
 
+// The caller hangs up while the line is open: the write that meets the
+// hang-up (EIO) is taken without a failure, the carrier is lost, and the
+// close neither waits nor fails.
+TEST(StandardOutputLineTest, TerminalThatHangsUpWhileOpenIsACarrierLost) {
+  const ScopedVariable com1("VOSKELT_COM1", "-");
+  PseudoTerminal pty;
+  const int terminal = pty.holdSlave(PseudoTerminal::SlaveMode::AsMade);
+  LinuxSerialChannel channel(kernelTtyDriver(), terminal);
+  LinuxModemRegisters modem(kernelTtyDriver(), terminal);
+  ASSERT_EQ(channel.open(kSettings, 255), error::kNone);
+  ASSERT_EQ(channel.write("P"), error::kNone);
+  pty.closeMaster();
+  const SteadyClock::time_point start = SteadyClock::now();
+  EXPECT_EQ(channel.write("lease wait, "), error::kNone) << channel.failureReason();
+  EXPECT_LT(modem.readPortByte(kStatusCom1), kCarrierThreshold);
+  EXPECT_EQ(channel.close(), error::kNone);
+  EXPECT_LT(SteadyClock::now() - start, 1s);
+}
+
 TEST(StandardOutputLineTest, RegistersChangeNothingOnTheTerminalAndSeeItsHangUp) {
   const ScopedVariable com1("VOSKELT_COM1", "-");
   PseudoTerminal pty;
