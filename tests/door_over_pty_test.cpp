@@ -163,9 +163,10 @@ std::ostream& operator<<(std::ostream& out, const RateCase& c) {
              << c.lineRate;
 }
 
-class LineRateTest : public DoorOverPtyTest, public ::testing::WithParamInterface<RateCase> {};
+class LineRateOverPtyTest : public DoorOverPtyTest,
+                            public ::testing::WithParamInterface<RateCase> {};
 
-TEST_P(LineRateTest, LineOpensAtTheSettledRate) {
+TEST_P(LineRateOverPtyTest, LineOpensAtTheSettledRate) {
   const RateCase& c = GetParam();
   writeCaller({{6, c.connectRate}, {22, c.dteField}});
   writeFile("PCBOARD.DAT", hostConfigText("COM1", c.openingRate));
@@ -179,7 +180,7 @@ TEST_P(LineRateTest, LineOpensAtTheSettledRate) {
   EXPECT_EQ(result.exitStatus, exit_status::kNormal);
 }
 
-INSTANTIATE_TEST_SUITE_P(HostRules, LineRateTest,
+INSTANTIATE_TEST_SUITE_P(HostRules, LineRateOverPtyTest,
                          ::testing::Values(RateCase{"1440", "38400", " 0", nullptr, 14400},
                                            RateCase{"1440", "19200", " 0", nullptr, 19200},
                                            RateCase{"1440", "9600", " 0", nullptr, 9600},

@@ -67,9 +67,10 @@ struct HostFileCase {
 
 void PrintTo(const HostFileCase& c, std::ostream* os) { *os << c.name; }
 
-class DropFileHostTest : public DropFileTest, public ::testing::WithParamInterface<HostFileCase> {};
+class DropFileReadingTest : public DropFileTest,
+                            public ::testing::WithParamInterface<HostFileCase> {};
 
-TEST_P(DropFileHostTest, GreetsTheCallerOnTheHandedLineAsTheFileSays) {
+TEST_P(DropFileReadingTest, GreetsTheCallerOnTheHandedLineAsTheFileSays) {
   const HostFileCase& c = GetParam();
   writeFile("node1/DROP", c.bytes);
 
@@ -88,7 +89,7 @@ TEST_P(DropFileHostTest, GreetsTheCallerOnTheHandedLineAsTheFileSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Hosts, DropFileHostTest,
+    Hosts, DropFileReadingTest,
     ::testing::Values(HostFileCase{"DoorSys52CrLf", DoorSys{}.text(), "JOHN", true,
                                    "COM1:38400,N,8,1,CS,DS", std::nullopt},
                       HostFileCase{"DoorSys31Lf7E", doorSys([](DoorSys& f) {

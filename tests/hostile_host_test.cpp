@@ -402,8 +402,8 @@ struct ConsoleLocaleCase {
 
 void PrintTo(const ConsoleLocaleCase& c, std::ostream* os) { *os << c.name; }
 
-class ConsoleLocaleTest : public HostileHostTest,
-                          public ::testing::WithParamInterface<ConsoleLocaleCase> {};
+class ConsoleCharacterSetTest : public HostileHostTest,
+                                public ::testing::WithParamInterface<ConsoleLocaleCase> {};
 
 // CSI, DCS and OSC as single bytes (0x9B, 0x90, 0x9D), BEL, DEL and 0xFF in
 // the first name; the console is a pipe, the caller's line a pseudo-terminal.
@@ -413,7 +413,7 @@ const std::string kHostileFirstName =
     "1m\x90q\x9d"
     "0;t\x07\x7f\xff";
 
-TEST_P(ConsoleLocaleTest, ConsoleShowsNoByteOutsideItsCharacterSet) {
+TEST_P(ConsoleCharacterSetTest, ConsoleShowsNoByteOutsideItsCharacterSet) {
   const ConsoleLocaleCase& c = GetParam();
   std::map<int, std::string> caller = remoteAnsiCaller();
   caller[8] = kHostileFirstName;
@@ -428,7 +428,7 @@ TEST_P(ConsoleLocaleTest, ConsoleShowsNoByteOutsideItsCharacterSet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Locales, ConsoleLocaleTest,
+    Locales, ConsoleCharacterSetTest,
     ::testing::Values(
         ConsoleLocaleCase{"LangC", {"LC_ALL", "LC_CTYPE", "LANG=C"}, "?2J?1m?q?0;t???"},
         ConsoleLocaleCase{"NoLocale", {"LC_ALL", "LC_CTYPE", "LANG"}, "?2J?1m?q?0;t???"},

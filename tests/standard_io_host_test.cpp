@@ -254,10 +254,10 @@ struct NewerCase {
 
 void PrintTo(const NewerCase& c, std::ostream* os) { *os << c.name; }
 
-class NewerRecordTest : public StandardIoHostTest,
-                        public ::testing::WithParamInterface<NewerCase> {};
+class StandardIoNewerRecordTest : public StandardIoHostTest,
+                                  public ::testing::WithParamInterface<NewerCase> {};
 
-TEST_P(NewerRecordTest, CallerGetsTheGreetingOnceWithoutAByteOfThePassword) {
+TEST_P(StandardIoNewerRecordTest, CallerGetsTheGreetingOnceWithoutAByteOfThePassword) {
   const NewerCase& c = GetParam();
   writeFile("PCBOARD.SYS", c.record.bytes());
   if (c.openingRate == nullptr) {
@@ -283,7 +283,7 @@ const std::string kGreeting = greetingBytes("JOHN", "CHESS");
 const std::string kPlainGreeting = greetingBytes("JOHN", "CHESS", false);
 
 INSTANTIATE_TEST_SUITE_P(
-    TodaysHosts, NewerRecordTest,
+    TodaysHosts, StandardIoNewerRecordTest,
     ::testing::Values(
         NewerCase{"TerminalBlankPadded144Telnet", Caller::Terminal,
                   newerRecord(144, ' ', "Telne", "38400", 'Y', {{128, 1}}), nullptr, kGreeting,
