@@ -1,10 +1,11 @@
+#include "platform/buffered_text_file.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/buffered_text_file.h"
 #include "support/simulated_platform.h"
 
 namespace voskelt {

@@ -2,12 +2,13 @@
 // drop files by their first line and length, the two PCBOARD.SYS records by
 // their bytes, anything else a 1988 record.
 
+#include "setup/caller_file.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "setup/caller_file.h"
 #include "setup/newer_pcboard_record.h"
 #include "support/door_fixture.h"
 #include "support/drop_files.h"

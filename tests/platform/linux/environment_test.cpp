@@ -1,3 +1,5 @@
+#include "platform/linux/environment.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -5,8 +7,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "platform/linux/environment.h"
 
 namespace voskelt::test {
 namespace {

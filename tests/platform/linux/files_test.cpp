@@ -1,3 +1,5 @@
+#include "platform/linux/files.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -17,8 +19,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "platform/linux/files.h"
 
 namespace voskelt {
 namespace {

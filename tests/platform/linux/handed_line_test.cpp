@@ -2,6 +2,8 @@
 // that is a terminal, a pipe or a socket, refused with what it is otherwise;
 // once taken, COM1 leads there whatever VOSKELT_COM1 says.
 
+#include "platform/linux/handed_line.h"
+
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,7 +20,6 @@
 #include "harness/environment.h"
 #include "harness/program.h"
 #include "harness/pseudo_terminal.h"
-#include "platform/linux/handed_line.h"
 #include "platform/linux/serial_channel.h"
 
 namespace voskelt::test {

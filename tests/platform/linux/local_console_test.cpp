@@ -1,3 +1,5 @@
+#include "platform/linux/local_console.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 
 #include "harness/environment.h"
 #include "harness/pseudo_terminal.h"
-#include "platform/linux/local_console.h"
 #include "platform/linux/serial_channel.h"
 
 namespace voskelt::test {

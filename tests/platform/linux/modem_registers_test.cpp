@@ -1,3 +1,5 @@
+#include "platform/linux/modem_registers.h"
+
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 
@@ -6,7 +8,6 @@
 
 #include "harness/environment.h"
 #include "harness/pseudo_terminal.h"
-#include "platform/linux/modem_registers.h"
 #include "platform/linux/serial_channel.h"
 
 namespace voskelt::test {

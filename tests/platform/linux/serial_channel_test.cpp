@@ -1,3 +1,5 @@
+#include "platform/linux/serial_channel.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -19,7 +21,6 @@
 
 #include "harness/environment.h"
 #include "harness/pseudo_terminal.h"
-#include "platform/linux/serial_channel.h"
 
 namespace voskelt::test {
 namespace {

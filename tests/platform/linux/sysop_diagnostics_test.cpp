@@ -1,6 +1,8 @@
 // The Linux sysop diagnostics: which standard errors get the line, and when
 // the system log gets it instead.
 
+#include "platform/linux/sysop_diagnostics.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,7 +15,6 @@
 #include "harness/environment.h"
 #include "harness/program.h"
 #include "harness/pseudo_terminal.h"
-#include "platform/linux/sysop_diagnostics.h"
 
 namespace voskelt::test {
 namespace {
