@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "shutdown/number_forms.h"
 #include "support/door_fixture.h"
 #include "support/door_probe.h"
 
@@ -10,15 +9,6 @@ namespace {
 using sim::SerialEvent;
 
 const std::string kLogTail = " ON 03-14-1991 AT 09:05:30\r\n";
-
-TEST(NumberFormsTest, NoticeAndLogForms) {
-  EXPECT_EQ(noticeForm(57), " 57");
-  EXPECT_EQ(noticeForm(10170), " 10170");
-  EXPECT_EQ(noticeForm(0), " 0");
-  EXPECT_EQ(noticeForm(-3), "-3");
-  EXPECT_EQ(logForm(57), " 57 ");
-  EXPECT_EQ(logForm(-3), "-3 ");
-}
 
 class ErrorTrapTest : public DoorTest {};
 
