@@ -35,23 +35,23 @@ void armStallAlarm() {
     struct sigaction action {};
     action.sa_handler = noteStall;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGALRM, &action, nullptr);
+    static_cast<void>(::sigaction(SIGALRM, &action, nullptr));
     sigset_t alarm;
     sigemptyset(&alarm);
     sigaddset(&alarm, SIGALRM);
-    ::sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
+    static_cast<void>(::sigprocmask(SIG_UNBLOCK, &alarm, nullptr));
   }
   stallAlarm = 0;
   const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(kStallLimit).count();
   const timeval period{static_cast<time_t>(micros / 1000000),
                        static_cast<suseconds_t>(micros % 1000000)};
   const itimerval timer{period, period};
-  ::setitimer(ITIMER_REAL, &timer, nullptr);
+  static_cast<void>(::setitimer(ITIMER_REAL, &timer, nullptr));
 }
 
 void disarmStallAlarm() {
   const itimerval off{};
-  ::setitimer(ITIMER_REAL, &off, nullptr);
+  static_cast<void>(::setitimer(ITIMER_REAL, &off, nullptr));
 }
 
 enum class Room { Ready, Stalled, HungUp };

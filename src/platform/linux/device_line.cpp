@@ -62,7 +62,7 @@ void DeviceLine::keepDtrOnClose() {
   termios settings{};
   if (::tcgetattr(fd_, &settings) != 0 || (settings.c_cflag & HUPCL) == 0) return;
   settings.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
-  ::tcsetattr(fd_, TCSANOW, &settings);
+  static_cast<void>(::tcsetattr(fd_, TCSANOW, &settings));
 }
 
 }  // namespace voskelt

@@ -88,7 +88,7 @@ ErrorNumber openDataFile(const std::string& path, int& fd, std::string& reason) 
   if (fd < 0) return failedWith(errno, reason);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
+    static_cast<void>(::close(fd));
     fd = -1;
     return notPlainFile(info, reason);
   }
@@ -205,7 +205,7 @@ ErrorNumber LinuxFileSystem::readDirectory(const std::string& path,
     errno = 0;
   }
   const int readErrno = errno;
-  ::closedir(directory);
+  static_cast<void>(::closedir(directory));
   if (readErrno != 0) return failedWith(readErrno, failureReason_);
   return error::kNone;
 }

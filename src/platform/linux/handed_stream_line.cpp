@@ -109,8 +109,8 @@ LineOutput HandedStreamLine::output(int& queued) {
 // queue has been drained.
 void HandedStreamLine::release() {
   if (own_ < 0) return;
-  if (hostSettings_) kernel::setLineSettings(own_, *hostSettings_);
-  ::close(own_);
+  if (hostSettings_) static_cast<void>(kernel::setLineSettings(own_, *hostSettings_));
+  static_cast<void>(::close(own_));
   own_ = -1;
   hostSettings_.reset();
 }

@@ -31,17 +31,17 @@ void openClosedStandardDescriptors() {
 void guardProcess() {
   // The caller's password is in memory: no core file, and no other process
   // of the same user reading it.
-  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  static_cast<void>(::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0));
   openClosedStandardDescriptors();
   // A hang-up or a closed reader must end the run through the exit
   // sequence and its log, not kill the door; a file-size limit fails the
   // log's write, reported like a full disk.
-  std::signal(SIGHUP, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  static_cast<void>(std::signal(SIGHUP, SIG_IGN));
+  static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
+  static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
   // Started in a background group of the line's session, the door would be
   // stopped for setting the line up; it never reads, so SIGTTIN cannot come.
-  std::signal(SIGTTOU, SIG_IGN);
+  static_cast<void>(std::signal(SIGTTOU, SIG_IGN));
 }
 
 }  // namespace voskelt

@@ -52,7 +52,7 @@ bool writeToSystemLog(std::string_view line) {
       ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
       bounded::writeAll({fd, sendDatagram, false, nullptr}, logMessage(line)).written ==
           bounded::Written::All;
-  ::close(fd);
+  static_cast<void>(::close(fd));
   return taken;
 }
 
