@@ -106,7 +106,9 @@ HostRun runOnStandardIo(Caller caller, Host host = Host::Reads, const std::strin
     // As made: ICANON, ECHO, OPOST and ONLCR, a new terminal's settings.
     terminal = pty.holdSlave(PseudoTerminal::SlaveMode::AsMade);
     run.settingsBefore = kernel::lineSettings(pty.master());
-    if (host != Host::Reads) EXPECT_EQ(::tcflow(terminal, TCOOFF), 0);
+    if (host != Host::Reads) {
+      EXPECT_EQ(::tcflow(terminal, TCOOFF), 0);
+    }
     launch.input = launch.output = launch.errors = terminal;
     launch.controllingTerminal = true;
     sources.push_back({pty.master(), &run.callerBytes});

@@ -169,7 +169,9 @@ TEST_P(StandardOutputStreamTest, WriteToAFarEndThatHasGoneIsACarrierLost) {
     ASSERT_EQ(channel.open(kSettings, 255), error::kNone);
     ASSERT_EQ(channel.write("P"), error::kNone);
     // Bytes left unread make a TCP close a reset.
-    if (!reset) EXPECT_EQ(readAll(host), "P");
+    if (!reset) {
+      EXPECT_EQ(readAll(host), "P");
+    }
     if (reset && std::string(GetParam().name) == "Tcp") {
       resetConnection(host);
     } else {
