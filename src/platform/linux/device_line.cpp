@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/linux/bounded_write.h"
+#include "platform/linux/connection.h"
 #include "platform/linux/kernel_tty.h"
 
 namespace voskelt {
@@ -23,6 +24,23 @@ LineFailure writeFailure(int failure) {
     return {error::kDeviceIo, "the line took no byte for about two seconds, or hung up"};
   }
   return {error::kDeviceIo, std::strerror(failure)};
+}
+
+LineFailure handedWriteResult(int fd, const bounded::Outcome& outcome, bool& gone) {
+  switch (outcome.written) {
+    case bounded::Written::All:
+      return {};
+    case bounded::Written::HungUp:
+      gone = true;
+      return {};
+    case bounded::Written::Failed:
+      if (!connection::farEndGoneBy(fd, outcome.failure)) return writeFailure(outcome.failure);
+      gone = true;
+      return {};
+    case bounded::Written::Stalled:
+      break;
+  }
+  return writeFailure(0);
 }
 
 LineOutput ttyOutput(TtyDriver& driver, int fd, int& queued) {

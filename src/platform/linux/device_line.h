@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/bounded_write.h"
 #include "platform/linux/line_kind.h"
 
 namespace voskelt {
@@ -34,6 +35,10 @@ class DeviceLine : public LineKind {
 LineFailure setUpTty(int fd, std::uint32_t bitsPerSecond);
 // What a write that was not let through means on a tty, as the sysop reads it.
 LineFailure writeFailure(int failure);
+// What a write on a line the host handed over came to: a far end that has
+// gone (hung up, or failing the write with EPIPE, ECONNRESET or EIO after a
+// hang-up) sets `gone` and is no failure, since the carrier watch tells it.
+LineFailure handedWriteResult(int fd, const bounded::Outcome& outcome, bool& gone);
 // The queue of a tty line through `driver`, and its transmitter.
 LineOutput ttyOutput(TtyDriver& driver, int fd, int& queued);
 

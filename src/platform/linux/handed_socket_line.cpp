@@ -32,21 +32,7 @@ LineFailure HandedSocketLine::write(std::string_view text) {
     std::replace(blanked.begin(), blanked.end(), '\xFF', ' ');
     text = blanked;
   }
-  const bounded::Outcome outcome = bounded::writeAll({fd_, sendNow, false, nullptr}, text);
-  switch (outcome.written) {
-    case bounded::Written::All:
-      return {};
-    case bounded::Written::HungUp:
-      gone_ = true;
-      return {};
-    case bounded::Written::Failed:
-      if (!connection::farEndGoneBy(fd_, outcome.failure)) return writeFailure(outcome.failure);
-      gone_ = true;
-      return {};
-    case bounded::Written::Stalled:
-      break;
-  }
-  return writeFailure(0);
+  return handedWriteResult(fd_, bounded::writeAll({fd_, sendNow, false, nullptr}, text), gone_);
 }
 
 // The bytes not yet taken by the peer; none to wait for once it has gone.

@@ -82,21 +82,7 @@ int HandedStreamLine::reopen() {
 
 LineFailure HandedStreamLine::write(std::string_view text) {
   if (gone_) return {};
-  const bounded::Outcome outcome = bounded::writeAll({own_, ::write, false, &driver_}, text);
-  switch (outcome.written) {
-    case bounded::Written::All:
-      return {};
-    case bounded::Written::HungUp:
-      gone_ = true;
-      return {};
-    case bounded::Written::Failed:
-      if (!connection::farEndGoneBy(own_, outcome.failure)) return writeFailure(outcome.failure);
-      gone_ = true;
-      return {};
-    case bounded::Written::Stalled:
-      break;
-  }
-  return writeFailure(0);
+  return handedWriteResult(own_, bounded::writeAll({own_, ::write, false, &driver_}, text), gone_);
 }
 
 LineOutput HandedStreamLine::output(int& queued) {
