@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -94,18 +93,6 @@ DropFileRun runWithDropFile(Caller caller, const std::string& path,
 
 bool endedWith(const DropFileRun& run, int status) {
   return run.ending.exited && !run.ending.timedOut && run.ending.exitStatus == status;
-}
-
-DoorSys doorSys(const std::function<void(DoorSys&)>& change) {
-  DoorSys file;
-  change(file);
-  return file;
-}
-
-Door32Sys door32Sys(const std::function<void(Door32Sys&)>& change) {
-  Door32Sys file;
-  change(file);
-  return file;
 }
 
 // Drop files as the hosts write them ------------------------------------------

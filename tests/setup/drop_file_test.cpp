@@ -44,18 +44,6 @@ class DropFileTest : public DoorTest {
   }
 };
 
-DoorSys doorSys(const std::function<void(DoorSys&)>& change) {
-  DoorSys file;
-  change(file);
-  return file;
-}
-
-Door32Sys door32Sys(const std::function<void(Door32Sys&)>& change) {
-  Door32Sys file;
-  change(file);
-  return file;
-}
-
 struct HostFileCase {
   const char* name;
   std::string bytes;

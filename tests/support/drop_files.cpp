@@ -21,4 +21,16 @@ std::string DoorSys::text() const { return textOf(lines, lineCount, lineEnd); }
 
 std::string Door32Sys::text() const { return textOf(lines, lineCount, lineEnd); }
 
+DoorSys doorSys(const std::function<void(DoorSys&)>& change) {
+  DoorSys file;
+  change(file);
+  return file;
+}
+
+Door32Sys door32Sys(const std::function<void(Door32Sys&)>& change) {
+  Door32Sys file;
+  change(file);
+  return file;
+}
+
 }  // namespace voskelt::test

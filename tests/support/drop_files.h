@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -40,5 +41,9 @@ struct Door32Sys {
 
   [[nodiscard]] std::string text() const;
 };
+
+// The files above with `change` made to them.
+DoorSys doorSys(const std::function<void(DoorSys&)>& change);
+Door32Sys door32Sys(const std::function<void(Door32Sys&)>& change);
 
 }  // namespace voskelt::test
