@@ -23,6 +23,16 @@ namespace voskelt::caller {
 
 namespace {
 
+// What the program wrote until it ended, or until the session's time limit.
+void collectUntilTheLimit(harness::Child& child, const std::vector<harness::Source>& sources,
+                          const SessionOptions& options, SessionResult& result) {
+  const harness::Ending ending =
+      child.collect(sources, std::chrono::steady_clock::now() +
+                                 std::chrono::milliseconds(options.timeoutMilliseconds));
+  result.exitStatus = ending.status();
+  result.timedOut = ending.timedOut;
+}
+
 std::optional<LineSettings> decode(const std::optional<kernel::LineSettings>& line) {
   if (!line) return std::nullopt;
   const std::uint32_t flags = line->controlFlags;
@@ -169,11 +179,7 @@ SessionResult runSocketSession(const SessionOptions& options) {
   // The door's is the last copy of the connection: its end closes with it.
   connection.door.reset();
   err.writeEnd.reset();
-  const harness::Ending ending =
-      child.collect(sources, std::chrono::steady_clock::now() +
-                                 std::chrono::milliseconds(options.timeoutMilliseconds));
-  result.exitStatus = ending.status();
-  result.timedOut = ending.timedOut;
+  collectUntilTheLimit(child, sources, options, result);
   return result;
 }
 
@@ -218,11 +224,7 @@ SessionResult runSession(const SessionOptions& options) {
   harness::Child child(launch);
   out.writeEnd.reset();
   err.writeEnd.reset();
-  const harness::Ending ending =
-      child.collect(sources, std::chrono::steady_clock::now() +
-                                 std::chrono::milliseconds(options.timeoutMilliseconds));
-  result.exitStatus = ending.status();
-  result.timedOut = ending.timedOut;
+  collectUntilTheLimit(child, sources, options, result);
 
   // The master is still open, so the settings are still those the program
   // left; they reset only when the last side closes.
