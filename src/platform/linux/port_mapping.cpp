@@ -32,12 +32,6 @@ std::string comDevicePath(int number) {
   return "/dev/ttyS" + std::to_string(number - 1);
 }
 
-std::optional<std::string> portDevicePath(std::string_view portName) {
-  const std::optional<int> number = comPortNumber(portName);
-  if (!number) return std::nullopt;
-  return comDevicePath(*number);
-}
-
 std::string PortMapping::comDevicePath(int number) const {
   if (number == 1 && handed_) return std::string(kStandardOutputDevice);
   return voskelt::comDevicePath(number);

@@ -18,10 +18,7 @@ std::string comDevicePath(int number);
 // output, as today's hosts start a door; never a file's name.
 inline constexpr std::string_view kStandardOutputDevice = "-";
 
-// The device that a port name maps to, or nothing.
-std::optional<std::string> portDevicePath(std::string_view portName);
-
-// Where the COM ports lead in one run: as portDevicePath says, except that
+// Where the COM ports lead in one run: as comDevicePath says, except that
 // COM1 leads to the line the host has handed the door once it has
 // (kStandardOutputDevice, on the descriptor that handedDescriptor says).
 class PortMapping {

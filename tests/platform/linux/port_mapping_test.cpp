@@ -37,7 +37,7 @@ TEST(PortMappingTest, ComPortsMapToTheirVariableOrTheMatchingTtyS) {
     const std::optional<int> number = comPortNumber(row.portName);
     ASSERT_TRUE(number.has_value());
     const ScopedVariable variable("VOSKELT_COM" + std::to_string(*number), row.variableValue);
-    EXPECT_EQ(portDevicePath(row.portName), row.device);
+    EXPECT_EQ(configuredPortMapping().portDevicePath(row.portName), row.device);
   }
 }
 
@@ -50,7 +50,7 @@ TEST(PortMappingTest, OtherNamesHaveNoDevice) {
   for (const std::string& name : names) {
     SCOPED_TRACE("'" + name + "'");
     EXPECT_EQ(comPortNumber(name), std::nullopt);
-    EXPECT_EQ(portDevicePath(name), std::nullopt);
+    EXPECT_EQ(configuredPortMapping().portDevicePath(name), std::nullopt);
   }
 }
 
