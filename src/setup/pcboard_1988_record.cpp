@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "platform/files.h"
+#include "state/door.h"
 
 namespace voskelt {
 
@@ -14,10 +15,6 @@ constexpr std::array<std::size_t, Pcboard1988Record::kFieldCount> kFieldWidths =
     2, 2, 2, 2, 2, 4, 27, 15, 2, 12, 2, 4, 4, 4, 5, 2, 18, 2, 8, 2, 4, 2, 1};
 static_assert(std::accumulate(kFieldWidths.begin(), kFieldWidths.end(), std::size_t{0}) ==
               kRecordLength);
-
-std::string withoutTrailingBlanks(const std::string& text) {
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
 
 constexpr std::string_view kLocalLoginMarks[] = {"LOCA", "loca", "Loca"};
 
@@ -42,7 +39,7 @@ CallerFacts pcboard1988Facts(std::string_view fileBytes, StartForm form) {
   CallerFacts facts;
   facts.localDisplay = record.field(caller_field::kLocalDisplay) == "-1";
   facts.ansiGraphics = record.field(caller_field::kAnsiGraphics) == "-1";
-  facts.firstName = withoutTrailingBlanks(record.field(caller_field::kFirstName));
+  facts.firstName = trimTrailingBlanks(record.field(caller_field::kFirstName));
   facts.connectRate = record.field(caller_field::kConnectRate);
   for (const std::string_view mark : kLocalLoginMarks) {
     if (facts.connectRate == mark) facts.localLogin = true;
