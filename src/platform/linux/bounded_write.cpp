@@ -1,6 +1,7 @@
 #include "platform/linux/bounded_write.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -127,6 +128,10 @@ std::optional<int> queuedBytes(TtyDriver* queue, int fd) {
   int queued = 0;
   if (queue == nullptr || queue->queuedOutput(fd, queued) != 0) return std::nullopt;
   return queued;
+}
+
+ssize_t sendWithoutWaiting(int fd, const void* bytes, std::size_t size) {
+  return ::send(fd, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
 Outcome writeAll(const Target& target, std::string_view bytes) {

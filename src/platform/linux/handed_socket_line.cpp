@@ -16,14 +16,6 @@
 
 namespace voskelt {
 
-namespace {
-
-ssize_t sendNow(int fd, const void* bytes, std::size_t size) {
-  return ::send(fd, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-}
-
-}  // namespace
-
 LineFailure HandedSocketLine::write(std::string_view text) {
   if (gone_) return {};
   std::string blanked;
@@ -32,7 +24,8 @@ LineFailure HandedSocketLine::write(std::string_view text) {
     std::replace(blanked.begin(), blanked.end(), '\xFF', ' ');
     text = blanked;
   }
-  return handedWriteResult(fd_, bounded::writeAll({fd_, sendNow, false, nullptr}, text), gone_);
+  return handedWriteResult(
+      fd_, bounded::writeAll({fd_, bounded::sendWithoutWaiting, false, nullptr}, text), gone_);
 }
 
 // The bytes not yet taken by the peer; none to wait for once it has gone.

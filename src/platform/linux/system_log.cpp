@@ -34,12 +34,6 @@ std::string logMessage(std::string_view line) {
   return message;
 }
 
-// One datagram, whole or not at all, without waiting: the bounded writer
-// waits for room.
-ssize_t sendDatagram(int fd, const void* bytes, std::size_t size) {
-  return ::send(fd, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-}
-
 }  // namespace
 
 bool writeToSystemLog(std::string_view line) {
@@ -48,10 +42,11 @@ bool writeToSystemLog(std::string_view line) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", kLogSocket);
+  // A datagram goes whole or not at all; the bounded writer waits for room.
   const bool taken =
       ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-      bounded::writeAll({fd, sendDatagram, false, nullptr}, logMessage(line)).written ==
-          bounded::Written::All;
+      bounded::writeAll({fd, bounded::sendWithoutWaiting, false, nullptr}, logMessage(line))
+              .written == bounded::Written::All;
   static_cast<void>(::close(fd));
   return taken;
 }
