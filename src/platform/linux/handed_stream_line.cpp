@@ -31,6 +31,11 @@ Stream streamKind(int fd) {
 // ENXIO: a pipe without a reader, EIO: a terminal that has hung up.
 bool goneAtOpen(int failure) { return failure == ENXIO || failure == EIO; }
 
+LineFailure reopenFailure(int failure) {
+  return {error::kDeviceUnavailable,
+          std::string("standard output cannot be opened again: ") + std::strerror(failure)};
+}
+
 }  // namespace
 
 LineFailure HandedStreamLine::setUp(std::uint32_t bitsPerSecond) {
@@ -49,8 +54,7 @@ LineFailure HandedStreamLine::setUp(std::uint32_t bitsPerSecond) {
   const int failure = reopen();
   if (goneAtOpen(failure)) gone_ = true;
   if (failure == 0 || gone_) return {};
-  return {error::kDeviceUnavailable,
-          std::string("standard output cannot be opened again: ") + std::strerror(failure)};
+  return reopenFailure(failure);
 }
 
 LineFailure HandedStreamLine::setUpTerminal(std::uint32_t bitsPerSecond) {
@@ -60,8 +64,7 @@ LineFailure HandedStreamLine::setUpTerminal(std::uint32_t bitsPerSecond) {
       gone_ = true;
       return {};
     }
-    return {error::kDeviceUnavailable,
-            std::string("standard output cannot be opened again: ") + std::strerror(failure)};
+    return reopenFailure(failure);
   }
   hostSettings_ = kernel::lineSettings(own_);
   LineFailure configured = setUpTty(own_, bitsPerSecond);
