@@ -23,8 +23,6 @@
 #include <sstream>
 #include <string>
 
-extern char** environ;
-
 namespace {
 
 constexpr int kDescriptorsSurveyed = 1024;
