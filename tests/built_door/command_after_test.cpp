@@ -6,8 +6,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,6 +21,7 @@
 
 #include "harness/environment.h"
 #include "harness/escape.h"
+#include "harness/loopback.h"
 #include "harness/program.h"
 #include "harness/pseudo_terminal.h"
 #include "support/built_door.h"
@@ -34,6 +33,7 @@ namespace voskelt::test {
 namespace {
 
 namespace fs = std::filesystem;
+using harness::Connection;
 using harness::Fd;
 using SteadyClock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -49,31 +49,6 @@ enum class Line {
   Pipes,         // standard output and error pipes
   Door32Socket,  // a loopback socket at kHandle, standard I/O /dev/null
 };
-
-struct Loopback {
-  Fd door;    // the host hands this one over
-  Fd caller;  // the caller's end, non-blocking
-};
-
-Loopback connectOverLoopback() {
-  Loopback connection;
-  const Fd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  EXPECT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  EXPECT_EQ(::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
-  EXPECT_EQ(::listen(listener.get(), 1), 0);
-  connection.caller.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  static_cast<void>(
-      ::connect(connection.caller.get(), reinterpret_cast<sockaddr*>(&address), sizeof address));
-  connection.door.reset(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-  EXPECT_GE(connection.door.get(), 0);
-  pollfd connected{connection.caller.get(), POLLOUT, 0};
-  EXPECT_EQ(::poll(&connected, 1, 1000), 1);
-  return connection;
-}
 
 struct Started {
   harness::Ending ending;
@@ -115,7 +90,7 @@ class Host {
         callerFd_ = output_.readEnd.get();
         break;
       case Line::Door32Socket:
-        connection_ = connectOverLoopback();
+        connection_ = harness::connectOverLoopback();
         null_ = harness::openNull();
         launch_.input = launch_.output = null_.get();
         launch_.errors = errors_.writeEnd.get();
@@ -167,7 +142,7 @@ class Host {
   harness::Pipe output_;
   harness::Pipe errors_;
   Fd null_;
-  Loopback connection_;
+  Connection connection_;
   int callerFd_ = -1;
 };
 
