@@ -317,8 +317,7 @@ TEST_F(StandardIoHostTest, NoticesBeforeTheLineIsOpenReachTheCaller) {
   const std::string notices = failureNotices(
       "Out of Sync in PCBOARD.DAT\nDoor inoperable NOTIFY SYSOP\nDoor inoperable NOTIFY SYSOP", 255,
       10040);
-  std::string cooked;
-  for (const char c : notices) cooked += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const std::string cooked = withCrBeforeLineFeeds(notices);
   for (const Caller caller : {Caller::Terminal, Caller::Pipes}) {
     SCOPED_TRACE(caller == Caller::Terminal ? "terminal" : "pipes");
     const HostRun run = runOnStandardIo(caller);
