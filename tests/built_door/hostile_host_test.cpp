@@ -392,6 +392,31 @@ INSTANTIATE_TEST_SUITE_P(
                                       Surroundings::Pipe::FullNonBlocking, 500ms}),
     [](const ::testing::TestParamInfo<SlowConsoleCase>& info) { return info.param.name; });
 
+// A sysop's terminal left non-blocking by the host, which takes the console's
+// text of a long door name over about five seconds, 8000 bytes a second:
+// every byte is shown, since each one taken renews the stall limit.
+TEST_F(HostileHostTest, SlowConsoleThatKeepsTakingBytesShowsEveryByte) {
+  makeLocalLogin();
+  const std::string doorName(60'000, 'D');
+  PseudoTerminal console;
+  Surroundings surroundings;
+  surroundings.arguments = {"DOOR.CFG/" + doorName};
+  surroundings.output = console.holdSlave(PseudoTerminal::SlaveMode::Raw, true);
+  surroundings.environmentChanges = {"NO_COLOR=1"};
+  std::atomic<bool> ended = false;
+  std::string shown;
+  DoorProcess door(surroundings);
+  std::thread reader([&] { shown = console.readSlowly(8000, ended); });
+  const Ended run = door.wait(30s);
+  ended = true;
+  reader.join();
+  EXPECT_TRUE(exitedWith(run, exit_status::kNormal)) << "status " << run.ending.status();
+  EXPECT_TRUE(shown == greetingConsole("JOHN", doorName))
+      << shown.size() << " bytes shown, " << greetingConsole("JOHN", doorName).size() << " sent";
+  // The console held the door for longer than a stuck one is given.
+  EXPECT_GT(run.took, 3s);
+}
+
 // A caller's name that would work an 8-bit terminal ---------------------------------
 
 struct ConsoleLocaleCase {
