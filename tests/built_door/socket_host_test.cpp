@@ -21,6 +21,7 @@
 
 #include "harness/environment.h"
 #include "harness/escape.h"
+#include "harness/loopback.h"
 #include "harness/program.h"
 #include "harness/pseudo_terminal.h"
 #include "support/built_door.h"
@@ -31,38 +32,13 @@
 namespace voskelt::test {
 namespace {
 
+using harness::Connection;
 using harness::Fd;
 using SteadyClock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // The number the DOOR32.SYS names: not one of the standard three.
 constexpr int kHandle = 5;
-
-struct Connection {
-  Fd door;    // the host hands this one over
-  Fd caller;  // the caller's end, non-blocking
-};
-
-Connection connectOverLoopback() {
-  Connection connection;
-  const Fd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  EXPECT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  EXPECT_EQ(::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
-  EXPECT_EQ(::listen(listener.get(), 1), 0);
-  connection.caller.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  // Non-blocking: EINPROGRESS, done once the poll below sees room.
-  static_cast<void>(
-      ::connect(connection.caller.get(), reinterpret_cast<sockaddr*>(&address), sizeof address));
-  connection.door.reset(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-  EXPECT_GE(connection.door.get(), 0);
-  pollfd connected{connection.caller.get(), POLLOUT, 0};
-  EXPECT_EQ(::poll(&connected, 1, 1000), 1);
-  return connection;
-}
 
 // A close with bytes unread, or with a zero linger, is a reset.
 void reset(Fd& caller) {
@@ -137,7 +113,7 @@ class SocketHostTest : public HostDirectoryTest {
   }
 
   SocketRun run(Handing handing, Caller caller) {
-    Connection connection = connectOverLoopback();
+    Connection connection = harness::connectOverLoopback();
     harness::Launch launch;
     launch.program = VOSKELT_DOOR_PATH;
     const Fd null = harness::openNull();
@@ -343,7 +319,7 @@ TEST_P(KilledMidWriteTest, HostsDescriptionKeepsItsFlags) {
       break;
     }
     case Kind::Socket:
-      connection = connectOverLoopback();
+      connection = harness::connectOverLoopback();
       shared = connection.door.get();
       ASSERT_GT(fillBothWays(connection), 0U);
       break;
