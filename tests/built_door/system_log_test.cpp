@@ -273,7 +273,10 @@ TEST_F(SystemLogTest, TheSysopLogFileIsTheLastResort) {
     EXPECT_TRUE(std::regex_match(
         logged.substr(0, 16), std::regex("[A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9](:[0-5][0-9]){2} ")))
         << logged;
-    EXPECT_EQ(logged.substr(16), "voskelt[" + pid + "]: " + line + "\n");
+    std::string tagged = "voskelt[" + pid + "]: ";
+    tagged += line;
+    tagged += '\n';
+    EXPECT_EQ(logged.substr(16), tagged);
   }
 }
 
