@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "platform/files.h"
-#include "state/door.h"
+#include "setup/name_texts.h"
 
 namespace voskelt {
 
