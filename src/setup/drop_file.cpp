@@ -1,3 +1,4 @@
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -14,17 +15,32 @@ std::optional<int> rankOf(const DirectoryEntry& entry) {
   return dropFileRank(entry.name);
 }
 
-// The one modified last; on a tie the name that stands first, then the
-// lower byte order, so that the choice never depends on the listing's order.
-const DirectoryEntry* latestDropFile(const std::vector<DirectoryEntry>& entries) {
+// A host writes all its drop files for a call together: those modified
+// within this long before the newest are that call's.
+constexpr std::chrono::seconds kOneCall{10};
+
+// Of the files of the latest call, the one whose name ranks first; of the
+// same rank, the one modified last, then the lower byte order, so that the
+// choice never depends on the listing's order. A file left from an older
+// call is never read before a fresh one.
+const DirectoryEntry* dropFileOfTheLatestCall(const std::vector<DirectoryEntry>& entries) {
+  std::optional<std::chrono::nanoseconds> newest;
+  for (const DirectoryEntry& entry : entries) {
+    if (rankOf(entry) && (!newest || entry.modified > *newest)) newest = entry.modified;
+  }
+  if (!newest) return nullptr;
+  using std::chrono::nanoseconds;
+  const nanoseconds oldest =
+      *newest < nanoseconds::min() + kOneCall ? nanoseconds::min() : *newest - kOneCall;
   const DirectoryEntry* best = nullptr;
   int bestRank = 0;
   for (const DirectoryEntry& entry : entries) {
     const std::optional<int> rank = rankOf(entry);
-    if (!rank) continue;
-    const bool better = best == nullptr || entry.modified > best->modified ||
-                        (entry.modified == best->modified &&
-                         (*rank < bestRank || (*rank == bestRank && entry.name < best->name)));
+    if (!rank || entry.modified < oldest) continue;
+    const bool better =
+        best == nullptr || *rank < bestRank ||
+        (*rank == bestRank && (entry.modified > best->modified ||
+                               (entry.modified == best->modified && entry.name < best->name)));
     if (better) {
       best = &entry;
       bestRank = *rank;
@@ -62,7 +78,7 @@ void Door::findDropFile() {
   if (const ErrorNumber failed = platform_.files.readDirectory(path, entries)) {
     fail(failed, fileFailure(path, "cannot read the directory of the drop file", platform_.files));
   }
-  const DirectoryEntry* found = latestDropFile(entries);
+  const DirectoryEntry* found = dropFileOfTheLatestCall(entries);
   if (found == nullptr) {
     fail(error::kFileNotFound,
          {path,
