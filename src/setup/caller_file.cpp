@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/line_texts.h"
 #include "setup/door32_sys.h"
 #include "setup/door_sys.h"
 #include "setup/newer_pcboard_record.h"
@@ -22,8 +23,7 @@ constexpr std::array<CallerFileReader, 4> kReaders = {{
      door32SysFacts},
     {CallerFileLayout::DoorSys, "DOOR.SYS", 1, "a DOOR.SYS 31, each with its own first line",
      isDoorSys, doorSysFacts},
-    {CallerFileLayout::NewerPcboard, "PCBOARD.SYS", 2, "", isNewerRecord,
-     [](std::string_view fileBytes, StartForm /*form*/) { return newerRecordFacts(fileBytes); }},
+    {CallerFileLayout::NewerPcboard, "PCBOARD.SYS", 2, "", isNewerRecord, newerRecordFacts},
     {CallerFileLayout::Pcboard1988, "PCBOARD.SYS", 2, "a PCBOARD.SYS is 128, 144 or 148 bytes long",
      anyFile, pcboard1988Facts},
 }};
@@ -71,10 +71,19 @@ CallerFileLayout layoutOf(std::string_view fileBytes) {
 }
 
 CallerFacts callerFacts(CallerFileLayout layout, std::string_view fileBytes, StartForm form) {
-  for (const CallerFileReader& reader : kReaders) {
-    if (reader.layout == layout) return reader.facts(fileBytes, form);
+  const auto* reader =
+      std::find_if(kReaders.begin(), kReaders.end(),
+                   [layout](const CallerFileReader& r) { return r.layout == layout; });
+  CallerFacts facts = (reader != kReaders.end() ? *reader : kReaders.back()).facts(fileBytes);
+  if (form == StartForm::DropFile) {
+    // A 1988 record's local mark stands where its rate would.
+    if (facts.localLogin && !parseRate(facts.connectRate, RateEnd::TextEnd)) {
+      facts.connectRate = kDefaultRate;
+    }
+    facts.localLogin = false;
+    facts.hostRules = false;
   }
-  return kReaders.back().facts(fileBytes, form);
+  return facts;
 }
 
 std::optional<int> dropFileRank(std::string_view fileName) {

@@ -25,7 +25,7 @@ struct CallerFileReader {
   // file; empty where another row of the same name says it.
   std::string_view shape;
   bool (*fits)(std::string_view fileBytes);
-  CallerFacts (*facts)(std::string_view fileBytes, StartForm form);
+  CallerFacts (*facts)(std::string_view fileBytes);
 };
 
 // In the order their tests are tried: a file is of the first layout it
@@ -35,6 +35,9 @@ std::span<const CallerFileReader> callerFileReaders();
 
 CallerFileLayout layoutOf(std::string_view fileBytes);
 
+// The reader's facts, and the rules every layout shares: in the drop-file
+// form the caller is on the line handed over, whatever the file's local
+// mark, and the 1988 host's rules are its door configuration's only.
 CallerFacts callerFacts(CallerFileLayout layout, std::string_view fileBytes, StartForm form);
 
 // The rank of a drop file that a node directory may hold by this name, in

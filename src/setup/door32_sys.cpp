@@ -36,10 +36,10 @@ bool isDoor32Sys(std::string_view fileBytes) {
   return isOneDigit(lineAt(lines, kCommTypeLine)) && lines.size() == kDoor32SysLines;
 }
 
-CallerFacts door32SysFacts(std::string_view fileBytes, StartForm form) {
+CallerFacts door32SysFacts(std::string_view fileBytes) {
   const std::vector<std::string_view> lines = textLines(fileBytes, kEmulationLine);
   CallerFacts facts;
-  facts.localLogin = form == StartForm::DoorConfiguration && lineAt(lines, kCommTypeLine) == "0";
+  facts.localLogin = lineAt(lines, kCommTypeLine) == "0";
   facts.socketHandle = handle(lineAt(lines, kHandleLine));
   facts.connectRate = textFileRate(lineAt(lines, kRateLine));
   facts.localDisplay = true;

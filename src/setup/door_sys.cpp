@@ -26,11 +26,10 @@ bool isDoorSys(std::string_view fileBytes) {
   return !portNumber(lineAt(lines, kPortLine)).empty() && lines.size() == kDoorSysLines;
 }
 
-CallerFacts doorSysFacts(std::string_view fileBytes, StartForm form) {
+CallerFacts doorSysFacts(std::string_view fileBytes) {
   const std::vector<std::string_view> lines = textLines(fileBytes, kGraphicsLine);
   CallerFacts facts;
-  facts.localLogin =
-      form == StartForm::DoorConfiguration && portNumber(lineAt(lines, kPortLine)) == "0";
+  facts.localLogin = portNumber(lineAt(lines, kPortLine)) == "0";
   facts.connectRate = textFileRate(lineAt(lines, kRateLine));
   facts.localDisplay = lineAt(lines, kScreenLine) == "Y";
   facts.firstName = firstWord(lineAt(lines, kNameLine));

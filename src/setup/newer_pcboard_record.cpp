@@ -61,7 +61,6 @@ std::optional<std::string> spelledRate(std::string_view field) {
 // A newer host opens its port at a fixed rate and gives it in the record;
 // the connect speed is the caller's modem's, or the connection's kind.
 std::string lineRate(const NewerRecordFields& record) {
-  constexpr std::string_view kDefaultRate = "38400";
   if (std::optional<std::string> rate = spelledRate(record.portSpeed)) return *rate;
   if (std::optional<std::string> rate = spelledRate(record.connectSpeed)) return *rate;
   return std::string(kDefaultRate);

@@ -1,6 +1,7 @@
 #include "setup/text_lines.h"
 
 #include "platform/line_texts.h"
+#include "setup/caller_facts.h"
 
 namespace voskelt {
 
@@ -30,7 +31,6 @@ std::string_view firstWord(std::string_view line) {
 }
 
 std::string textFileRate(std::string_view line) {
-  constexpr std::string_view kDefaultRate = "38400";
   const std::optional<std::uint32_t> rate = parseRate(line, RateEnd::TextEnd);
   return rate ? std::to_string(*rate) : std::string(kDefaultRate);
 }

@@ -19,7 +19,7 @@ std::string_view lineAt(const std::vector<std::string_view>& lines, std::size_t 
 std::string_view firstWord(std::string_view line);
 
 // The rate a text drop file's line gives: a positive number, with blanks
-// before it; 38400 for anything else.
+// before it; kDefaultRate for anything else.
 std::string textFileRate(std::string_view line);
 
 }  // namespace voskelt

@@ -118,8 +118,9 @@ TEST_P(DropFileHostTest, CallerGetsTheGreetingOnceAndNoByteOfThePassword) {
   for (const auto& [name, bytes, modified] : c.files) {
     writeFile("node 1/" + name, bytes);
     const std::chrono::seconds whole = std::chrono::floor<std::chrono::seconds>(modified);
-    const timespec at{whole.count(),
-                      std::chrono::duration_cast<std::chrono::nanoseconds>(modified - whole).count()};
+    const timespec at{
+        whole.count(),
+        std::chrono::duration_cast<std::chrono::nanoseconds>(modified - whole).count()};
     const timespec times[2] = {at, at};
     ASSERT_EQ(::utimensat(AT_FDCWD, ("node 1/" + name).c_str(), times, 0), 0);
   }
@@ -229,6 +230,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"DOOR32.SYS", kMagicka.text(), 1'700'000'000s},
                   {"DOOR.SYS", DoorSys{}.text(), 1'700'003'600s}},
                  "node 1",
+                 "JOHN",
+                 true},
+        // icy_board writes "Local" for every caller: with a drop file no
+        // mark makes a local login (the console's greeting went to the
+        // caller before, no form feed, no colour).
+        HostCase{"IcyBoardsPcboardSysWithLocalOnPipes",
+                 Caller::Pipes,
+                 {{"PCBOARD.SYS", newerRecord(148, ' ', "Local", "57600", 'Y', {{128, 1}}).bytes(),
+                   100s}},
+                 "node 1/PCBOARD.SYS",
                  "JOHN",
                  true},
         HostCase{"DirectoryOfTwoOnATieDoor32Sys",

@@ -185,6 +185,31 @@ TEST(CallerFileReaders, ANodeDirectoryRanksItsDropFilesByName) {
             "and a PCBOARD.SYS is 128, 144 or 148 bytes long");
 }
 
+// The rules every layout shares, each layout's local mark for a sample.
+TEST(CallerFileReaders, ALocalLoginOnlyInTheDoorConfigurationForm) {
+  struct Case {
+    CallerFileLayout layout;
+    std::string bytes;
+  };
+  for (const Case& c : {
+           Case{CallerFileLayout::Door32Sys, door32(11, "0").text()},
+           Case{CallerFileLayout::DoorSys, doorSys(52, "COM0:").text()},
+           Case{CallerFileLayout::NewerPcboard,
+                newerRecord(144, ' ', "Local", "38400", 'Y', {}).bytes()},
+           Case{CallerFileLayout::Pcboard1988, localCallerRecord()},
+       }) {
+    SCOPED_TRACE(std::string(callerFileReaders()[rowOf(c.layout)].name));
+    ASSERT_EQ(layoutOf(c.bytes), c.layout);
+    const CallerFacts configured = callerFacts(c.layout, c.bytes, StartForm::DoorConfiguration);
+    const CallerFacts dropped = callerFacts(c.layout, c.bytes, StartForm::DropFile);
+    EXPECT_TRUE(configured.localLogin);
+    EXPECT_FALSE(dropped.localLogin);
+    EXPECT_EQ(dropped.connectRate, "38400");
+    EXPECT_EQ(dropped.firstName, configured.firstName);
+    EXPECT_FALSE(dropped.hostRules);
+  }
+}
+
 // The bytes the newer layout tests are, in a 1988 record, the end of field
 // 5 and the start of the connect rate: no rate and no local mark the hosts
 // write there can make a 1988 record look newer.

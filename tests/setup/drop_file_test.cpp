@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -30,12 +29,6 @@ class DropFileTest : public DoorTest {
     removeFile("DOOR.CFG");
     removeFile("PCBOARD.SYS");
     sim.environment.entries = {"PCB=/DTE"};
-  }
-
-  [[nodiscard]] long opens() const {
-    return std::count_if(
-        sim.serial.events.begin(), sim.serial.events.end(),
-        [](const sim::SerialEvent& e) { return e.kind == sim::SerialEvent::Kind::Open; });
   }
 
   // Every byte the run sent, showed, logged or told the sysop.
@@ -114,7 +107,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    "COM1:38400,N,8,1,CS,DS", std::nullopt},
                       // Its own rate, expanded; neither PCBOARD.DAT nor /DTE.
                       HostFileCase{"Pcboard1988", callerRecordBytes(remoteAnsiCaller()), "JOHN",
-                                   true, "COM1:14400,N,8,1,CS,DS", std::nullopt}),
+                                   true, "COM1:14400,N,8,1,CS,DS", std::nullopt},
+                      // A local mark is a door configuration's local login only:
+                      // icy_board writes "Local" for every caller. (These two
+                      // were local logins, on the console alone, before.)
+                      HostFileCase{"NewerPcboardSysLocalAsIcyBoardWritesIt",
+                                   newerRecord(148, ' ', "Local", "57600", 'Y', {{128, 1}}).bytes(),
+                                   "JOHN", true, "COM1:57600,N,8,1,CS,DS", std::nullopt},
+                      HostFileCase{"Pcboard1988LocalMarkAt38400", localCallerRecord(), "JOHN", true,
+                                   "COM1:38400,N,8,1,CS,DS", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DropFileTest, NameWithControlBytesIsSentAsAnyNameIs) {
@@ -122,14 +123,6 @@ TEST_F(DropFileTest, NameWithControlBytesIsSentAsAnyNameIs) {
             doorSys([](DoorSys& f) { f.lines[10] = "J\x1B[2J\xFF\x01n Smith"; }).text());
   EXPECT_EQ(runDoorWithDropFile("DOOR.SYS"), exit_status::kNormal);
   EXPECT_EQ(sim.serial.received(), greetingBytes("J\x1B[2J\xFF\x01n", "CHESS", true));
-}
-
-TEST_F(DropFileTest, LocalLoginOfAPcboardSysNeedsNoLine) {
-  writeFile("PCBOARD.SYS", localCallerRecord());
-  sim.handedLine.standardOutputUsable = false;
-  EXPECT_EQ(runDoorWithDropFile("PCBOARD.SYS"), exit_status::kNormal);
-  EXPECT_EQ(opens(), 0);
-  EXPECT_EQ(sim.console.screen(), greetingConsole("JOHN", "CHESS"));
 }
 
 TEST_F(DropFileTest, DoorNameIsTheRestOfTheCommandLineWithoutTrailingBlanks) {
@@ -187,10 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
     Directories, DropFileDirectoryTest,
     ::testing::Values(
         DirectoryCase{"OneFile", {{"door32.sys", 5s}}, "door32.sys"},
-        DirectoryCase{"OneCallDoor32SysFirst", {{"DOOR32.SYS", 5s}, {"DOOR.SYS", 9s}}, "DOOR32.SYS"},
-        DirectoryCase{"OneCallDoorSysBeforePcboardSys",
-                      {{"PCBOARD.SYS", 9s}, {"DOOR.SYS", 5s}},
-                      "DOOR.SYS"},
+        DirectoryCase{
+            "OneCallDoor32SysFirst", {{"DOOR32.SYS", 5s}, {"DOOR.SYS", 9s}}, "DOOR32.SYS"},
+        DirectoryCase{
+            "OneCallDoorSysBeforePcboardSys", {{"PCBOARD.SYS", 9s}, {"DOOR.SYS", 5s}}, "DOOR.SYS"},
         // Magicka writes door32.sys, then dorinfo1.def, then door.sys.
         DirectoryCase{"MagickasOrder",
                       {{"door32.sys", 1000ms}, {"dorinfo1.def", 1002ms}, {"door.sys", 1004ms}},
@@ -213,8 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
         DirectoryCase{"TieGoesToDoor32Sys",
                       {{"PCBOARD.SYS", 7s}, {"door.sys", 7s}, {"Door32.Sys", 7s}},
                       "Door32.Sys"},
-        DirectoryCase{
-            "TieGoesToDoorSysBeforePcboardSys", {{"pcboard.sys", 7s}, {"DOOR.SYS", 7s}}, "DOOR.SYS"},
+        DirectoryCase{"TieGoesToDoorSysBeforePcboardSys",
+                      {{"pcboard.sys", 7s}, {"DOOR.SYS", 7s}},
+                      "DOOR.SYS"},
         DirectoryCase{"OfOneNameTheLaterWritten", {{"DOOR.SYS", 5s}, {"door.sys", 7s}}, "door.sys"},
         DirectoryCase{"OfOneNameAtOneTimeTheLowerByteOrder",
                       {{"door.sys", 7s}, {"DOOR.SYS", 7s}},
