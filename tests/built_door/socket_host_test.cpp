@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -27,6 +26,7 @@
 #include "support/door_fixture.h"
 #include "support/drop_files.h"
 #include "support/log_lines.h"
+#include "support/loopback.h"
 
 namespace voskelt::test {
 namespace {
@@ -37,32 +37,6 @@ using namespace std::chrono_literals;
 
 // The number the DOOR32.SYS names: not one of the standard three.
 constexpr int kHandle = 5;
-
-struct Connection {
-  Fd door;    // the host hands this one over
-  Fd caller;  // the caller's end, non-blocking
-};
-
-Connection connectOverLoopback() {
-  Connection connection;
-  const Fd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  EXPECT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  EXPECT_EQ(::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
-  EXPECT_EQ(::listen(listener.get(), 1), 0);
-  connection.caller.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  // Non-blocking: EINPROGRESS, done once the poll below sees room.
-  static_cast<void>(
-      ::connect(connection.caller.get(), reinterpret_cast<sockaddr*>(&address), sizeof address));
-  connection.door.reset(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-  EXPECT_GE(connection.door.get(), 0);
-  pollfd connected{connection.caller.get(), POLLOUT, 0};
-  EXPECT_EQ(::poll(&connected, 1, 1000), 1);
-  return connection;
-}
 
 // A close with bytes unread, or with a zero linger, is a reset.
 void reset(Fd& caller) {
