@@ -22,17 +22,18 @@
 
 #include "harness/environment.h"
 #include "harness/escape.h"
+#include "harness/loopback.h"
 #include "harness/program.h"
 #include "harness/pseudo_terminal.h"
 #include "support/built_door.h"
 #include "support/door_fixture.h"
 #include "support/drop_files.h"
 #include "support/log_lines.h"
-#include "support/loopback.h"
 
 namespace voskelt::test {
 namespace {
 
+using harness::Connection;
 using harness::Fd;
 using harness::PseudoTerminal;
 using SteadyClock = std::chrono::steady_clock;
@@ -104,7 +105,7 @@ class SocketBesideOutputTest : public HostDirectoryTest,
                               f.lines[1] = c.commType;
                               f.lines[2] = std::to_string(kHandle);
                             }).text());
-    Connection connection = connectOverLoopback();
+    Connection connection = harness::connectOverLoopback();
     harness::Launch launch =
         doorLaunch({"--drop-file", "door32.sys", "CHESS"}, harness::missingComPath(1));
     launch.handed = {{connection.door.get(), kHandle}};
@@ -375,7 +376,7 @@ TEST_P(EarlyFailureTest, NoticesReachTheCallerInCrLf) {
   harness::Launch launch = doorLaunch(c.arguments, c.com1);
   std::vector<harness::Source> sources;
   if (c.socket) {
-    connection = connectOverLoopback();
+    connection = harness::connectOverLoopback();
     launch.input = launch.output = connection.door.get();
     sources.push_back({connection.caller.get(), &run.callerBytes});
   } else {

@@ -144,7 +144,7 @@ TEST_F(DoorOverPtyTest, TypicalRemoteRunGreetsTheCallerInColour) {
 
   const std::string expected = greetingBytes("JOHN", "CHESS");
   EXPECT_EQ(harness::escapeBytes(result.lineBytes), harness::escapeBytes(expected));
-  EXPECT_EQ(result.console, onPipe(greetingConsole("JOHN", "CHESS")));
+  EXPECT_EQ(result.console, withCrBeforeLineFeeds(greetingConsole("JOHN", "CHESS")));
   expectOpenedLine(result, 14400);
   EXPECT_EQ(result.exitStatus, exit_status::kNormal);
   EXPECT_FALSE(fileExists("VOSKELT.ERR"));
@@ -200,7 +200,7 @@ TEST_F(DoorOverPtyTest, CallerWithoutAnsiGetsPlainTextAfterTheFormFeed) {
   ASSERT_FALSE(result.lineBytes.empty());
   EXPECT_EQ(result.lineBytes.front(), '\f');
   EXPECT_EQ(result.lineBytes.find('\x1b'), std::string::npos);
-  EXPECT_EQ(result.console, onPipe(greetingConsole("JOHN", "CHESS")));
+  EXPECT_EQ(result.console, withCrBeforeLineFeeds(greetingConsole("JOHN", "CHESS")));
   expectOpenedLine(result, 14400);
   EXPECT_EQ(result.exitStatus, exit_status::kNormal);
   EXPECT_FALSE(fileExists("VOSKELT.ERR"));
@@ -235,7 +235,7 @@ TEST_F(DoorOverPtyTest, LocalLoginShowsTheGreetingOnTheConsoleOnly) {
   const SessionResult result = runDoor();
 
   EXPECT_EQ(result.lineBytes, "");
-  EXPECT_EQ(result.console, onPipe(greetingConsole("JOHN", "CHESS")));
+  EXPECT_EQ(result.console, withCrBeforeLineFeeds(greetingConsole("JOHN", "CHESS")));
   expectUntouchedLine(result);
   EXPECT_EQ(result.exitStatus, exit_status::kNormal);
   EXPECT_FALSE(fileExists("VOSKELT.ERR"));
@@ -324,8 +324,8 @@ TEST_F(DoorOverPtyTest, EmptyCommandLineSaysHowTheDoorIsStarted) {
   const SessionResult result = runFailingDoor(
       {},
       "voskelt: the command line names no door configuration: the host starts the door in "
-      "its directory as \"voskelt CONFIG/DOOR-NAME\"; voskelt --help tells more (error 64 in "
-      "line 10040)");
+      "its directory as \"voskelt CONFIG/DOOR-NAME\", or with its drop file as \"voskelt "
+      "--drop-file PATH DOOR-NAME\"; voskelt --help tells more (error 64 in line 10040)");
 
   EXPECT_EQ(result.console, failureNotices("Bad file name specified", 64));
   EXPECT_EQ(result.lineBytes, "");
@@ -338,16 +338,17 @@ TEST_F(DoorOverPtyTest, ArgumentsJoinIntoOneCommandText) {
 
   EXPECT_EQ(result.lineBytes, greetingBytes("JOHN", "SPACE WAR", true));
   EXPECT_NE(result.lineBytes.find(kYellow + "SPACE WAR" + kMagenta + " Door "), std::string::npos);
-  EXPECT_EQ(result.console, onPipe(greetingConsole("JOHN", "SPACE WAR")));
+  EXPECT_EQ(result.console, withCrBeforeLineFeeds(greetingConsole("JOHN", "SPACE WAR")));
   EXPECT_EQ(result.exitStatus, exit_status::kNormal);
 }
 
-// Only a command line of exactly --help or --version is answered, even with
-// a configuration file of that name at hand; it touches neither the line nor
-// the directory.
+// Only a command line of exactly --help, -h or --version is answered, even
+// with a configuration file of that name at hand; it touches neither the line
+// nor the directory.
 TEST_F(DoorOverPtyTest, HelpAndVersionAnswerOnStandardOutputAlone) {
   const std::string config = "COM1\r\nPCBOARD.SYS\r\nCHESS\r\n";
   writeFile("--help", config);
+  writeFile("-h", config);
   writeFile("--version", config);
   const auto entries = [this] {
     return std::set<fs::path>(fs::directory_iterator(directory_), fs::directory_iterator{});
@@ -355,12 +356,14 @@ TEST_F(DoorOverPtyTest, HelpAndVersionAnswerOnStandardOutputAlone) {
   const std::set<fs::path> before = entries();
 
   const SessionResult help = runDoor({"--help"});
+  const SessionResult shortHelp = runDoor({"-h"});
   const SessionResult version = runDoor({"--version"});
 
-  const std::string usageStart = "Usage: voskelt CONFIG/DOOR-NAME\n";
+  const std::string usageStart = "Usage: voskelt CONFIG/DOOR-NAME [-- COMMAND [ARGUMENT...]]\n";
   EXPECT_EQ(help.console.substr(0, usageStart.size()), usageStart);
+  EXPECT_EQ(shortHelp.console, help.console);
   EXPECT_EQ(version.console, "voskelt " VOSKELT_PROJECT_VERSION "\n" + kCopyrightLines);
-  for (const SessionResult* result : {&help, &version}) {
+  for (const SessionResult* result : {&help, &shortHelp, &version}) {
     EXPECT_EQ(result->exitStatus, exit_status::kNormal);
     EXPECT_EQ(result->lineBytes, "");
     expectUntouchedLine(*result);
@@ -384,12 +387,14 @@ TEST_F(DoorOverPtyTest, OtherCommandLinesWithTheOptionWordsAreDoorRuns) {
     std::string diagnostic;
   };
   const std::vector<Case> cases = {
-      {{" --help"}, onPipe(greetingConsole("JOHN", "")), ""},
-      {{"--help "}, onPipe(greetingConsole("JOHN", "")), ""},
-      {{"--version", ""}, onPipe(greetingConsole("JOHN", "")), ""},
-      {{"--help/CHESS"}, onPipe(greetingConsole("JOHN", "CHESS")), ""},
+      {{" --help"}, withCrBeforeLineFeeds(greetingConsole("JOHN", "")), ""},
+      {{"--help "}, withCrBeforeLineFeeds(greetingConsole("JOHN", "")), ""},
+      {{"--version", ""}, withCrBeforeLineFeeds(greetingConsole("JOHN", "")), ""},
+      {{"--help/CHESS"}, withCrBeforeLineFeeds(greetingConsole("JOHN", "CHESS")), ""},
       {{"--help", "x"}, notFound, notFoundLine("--help x")},
       {{"--HELP"}, notFound, notFoundLine("--HELP")},
+      {{"-h", "x"}, notFound, notFoundLine("-h x")},
+      {{"-H"}, notFound, notFoundLine("-H")},
   };
   for (const Case& c : cases) {
     const SessionResult result =
@@ -398,7 +403,7 @@ TEST_F(DoorOverPtyTest, OtherCommandLinesWithTheOptionWordsAreDoorRuns) {
     EXPECT_EQ(result.exitStatus,
               c.console == notFound ? exit_status::kErrorLogged : exit_status::kNormal);
   }
-  expectLogLines(readFile("VOSKELT.ERR"), 53, 10040, 2, "", {todayText()});
+  expectLogLines(readFile("VOSKELT.ERR"), 53, 10040, 4, "", {todayText()});
 }
 
 // The sample host files, copied into the test's directory.
@@ -444,8 +449,8 @@ TEST_F(CallerProgramTest, ShowsTheSampleRemoteRunRaw) {
   EXPECT_EQ(result.exitStatus, exit_status::kNormal);
   EXPECT_EQ(result.errors, "");
   // The door's console first, then what the caller received, then the line.
-  const std::string expected =
-      onPipe(greetingConsole("DEMO", "CHESS")) + "---- The caller received 177 bytes on COM1 (";
+  const std::string expected = withCrBeforeLineFeeds(greetingConsole("DEMO", "CHESS")) +
+                               "---- The caller received 177 bytes on COM1 (";
   EXPECT_EQ(result.console.substr(0, expected.size()), expected);
   EXPECT_NE(result.console.find(") ----\n" + greetingBytes("DEMO", "CHESS", true) +
                                 "---- Line settings left on COM1 ----\n"

@@ -145,7 +145,7 @@ bool trailingError(const std::string& output, int& error, int& label) {
          head + std::to_string(error) + " in line  " + std::to_string(label) + "\r\n";
 }
 
-const std::string kLocalGreeting = onPipe(greetingConsole("JOHN", "CHESS"));
+const std::string kLocalGreeting = withCrBeforeLineFeeds(greetingConsole("JOHN", "CHESS"));
 
 constexpr std::uintmax_t kHugeFileBytes = std::uintmax_t{50} * 1024 * 1024;
 

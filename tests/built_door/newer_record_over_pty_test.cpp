@@ -77,7 +77,7 @@ TEST_P(NewerRecordOverPtyTest, GreetsWithoutAByteOfThePassword) {
 const std::string kGreeting = greetingBytes("JOHN", "CHESS");
 const std::string kPlainGreeting = greetingBytes("JOHN", "CHESS", false);
 // The console reaches the test through a pipe, where it ends its lines in CR LF.
-const std::string kEcho = onPipe(greetingConsole("JOHN", "CHESS"));
+const std::string kEcho = withCrBeforeLineFeeds(greetingConsole("JOHN", "CHESS"));
 
 NewerRecord displayOff(NewerRecord record) {
   record.display = " 0";
@@ -135,7 +135,7 @@ TEST(NewerSampleTest, RunsWithVoskeltCaller) {
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitStatus, exit_status::kNormal);
   EXPECT_EQ(result.errors, "");
-  EXPECT_NE(result.console.find(onPipe(greetingConsole("DEMO", "CHESS")) +
+  EXPECT_NE(result.console.find(withCrBeforeLineFeeds(greetingConsole("DEMO", "CHESS")) +
                                 "---- The caller received 177 bytes on COM1 ("),
             std::string::npos)
       << result.console;

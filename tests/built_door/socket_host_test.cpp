@@ -20,17 +20,18 @@
 
 #include "harness/environment.h"
 #include "harness/escape.h"
+#include "harness/loopback.h"
 #include "harness/program.h"
 #include "harness/pseudo_terminal.h"
 #include "support/built_door.h"
 #include "support/door_fixture.h"
 #include "support/drop_files.h"
 #include "support/log_lines.h"
-#include "support/loopback.h"
 
 namespace voskelt::test {
 namespace {
 
+using harness::Connection;
 using harness::Fd;
 using SteadyClock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -71,7 +72,10 @@ void PrintTo(Handing handing, std::ostream* os) {
 
 enum class Caller {
   Reads,
-  GoneBeforeStart,    // closed (a FIN) before the door starts
+  GoneBeforeStart,  // closed (a FIN) before the door starts
+  // Sent its client's telnet negotiation, then shut its side down (a FIN
+  // behind bytes the door never reads) before the door starts; still reads.
+  SentThenShutDown,
   ResetAfterOneByte,  // reads a byte, then resets
   ResetMidGreeting,   // never gets room for the greeting, then resets
   TakesNothing,       // never reads, never goes
@@ -108,7 +112,7 @@ class SocketHostTest : public HostDirectoryTest {
   }
 
   SocketRun run(Handing handing, Caller caller) {
-    Connection connection = connectOverLoopback();
+    Connection connection = harness::connectOverLoopback();
     harness::Launch launch;
     launch.program = VOSKELT_DOOR_PATH;
     const Fd null = harness::openNull();
@@ -127,6 +131,13 @@ class SocketHostTest : public HostDirectoryTest {
       launch.handed = {{connection.door.get(), kHandle}};
     }
     if (caller == Caller::GoneBeforeStart) connection.caller.reset();
+    if (caller == Caller::SentThenShutDown) {
+      const std::string negotiation = "\xff\xfb\x18\xff\xfb\x1f\xff\xfd\x01\xff\xfd\x03";
+      EXPECT_EQ(
+          ::send(connection.caller.get(), negotiation.data(), negotiation.size(), MSG_NOSIGNAL),
+          static_cast<ssize_t>(negotiation.size()));
+      EXPECT_EQ(::shutdown(connection.caller.get(), SHUT_WR), 0);
+    }
     if (caller == Caller::ResetMidGreeting || caller == Caller::TakesNothing) {
       EXPECT_GT(fillBothWays(connection), 0U);
     }
@@ -149,7 +160,9 @@ class SocketHostTest : public HostDirectoryTest {
       reset(connection.caller);
     }
     std::vector<harness::Source> sources = {{errors.readEnd.get(), &result.errors}};
-    if (caller == Caller::Reads) sources.push_back({connection.caller.get(), &result.callerBytes});
+    if (caller == Caller::Reads || caller == Caller::SentThenShutDown) {
+      sources.push_back({connection.caller.get(), &result.callerBytes});
+    }
     result.ending = door.collect(sources, started + 60s);
     result.took = SteadyClock::now() - started;
     return result;
@@ -174,17 +187,22 @@ TEST_P(HandingTest, CallerGetsTheGreetingOnce) {
 }
 
 // A caller gone before the start, or while the greeting goes out: carrier
-// lost at once, never a failed write, a log line or the drain's wait.
+// lost at once, never a failed write, a log line or the drain's wait. One
+// whose bytes wait unread before its close gets no greeting either.
 TEST_P(HandingTest, CallerGoneEndsTheRunAtOnceWithoutALogLine) {
-  for (const Caller caller : {Caller::GoneBeforeStart, Caller::ResetMidGreeting}) {
+  for (const Caller caller :
+       {Caller::GoneBeforeStart, Caller::SentThenShutDown, Caller::ResetMidGreeting}) {
     for (int i = 0; i < 10; ++i) {
-      SCOPED_TRACE(caller == Caller::GoneBeforeStart ? "gone before the start"
-                                                     : "reset mid-greeting");
+      SCOPED_TRACE(caller == Caller::GoneBeforeStart    ? "gone before the start"
+                   : caller == Caller::SentThenShutDown ? "sent bytes, then shut down"
+                                                        : "reset mid-greeting");
       SCOPED_TRACE(i);
       const SocketRun run = this->run(GetParam(), caller);
       EXPECT_TRUE(endedWith(run, exit_status::kCarrierLost)) << ::testing::PrintToString(run);
       EXPECT_LT(run.took, 1500ms) << ::testing::PrintToString(run);
       EXPECT_FALSE(fileExists("VOSKELT.ERR")) << readFile("VOSKELT.ERR");
+      EXPECT_EQ(run.callerBytes.find("Please wait"), std::string::npos)
+          << harness::escapeBytes(run.callerBytes);
     }
   }
 }
@@ -300,7 +318,7 @@ TEST_P(KilledMidWriteTest, HostsDescriptionKeepsItsFlags) {
       break;
     }
     case Kind::Socket:
-      connection = connectOverLoopback();
+      connection = harness::connectOverLoopback();
       shared = connection.door.get();
       ASSERT_GT(fillBothWays(connection), 0U);
       break;

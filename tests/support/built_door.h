@@ -112,4 +112,8 @@ std::size_t fillUp(int fd);
 // lines on a pipe or a socket.
 std::string failureNotices(const std::string& first, int error, int label = 10040);
 
+// The text as a cooked terminal shows it, or as the console writes it to a
+// pipe or a socket: a CR before each LF.
+std::string withCrBeforeLineFeeds(const std::string& text);
+
 }  // namespace voskelt::test

@@ -112,15 +112,6 @@ std::string greetingConsole(const std::string& firstName, const std::string& doo
          " Door is loaded\n(Approx: 15 - 45 seconds) . . . .\n";
 }
 
-std::string onPipe(std::string_view consoleText) {
-  std::string lines;
-  for (const char c : consoleText) {
-    if (c == '\n') lines += '\r';
-    lines += c;
-  }
-  return lines;
-}
-
 void DoorTest::SetUp() {
   writeFile("DOOR.CFG", "COM1\r\nPCBOARD.SYS\r\nCHESS\r\n");
   writeFile("PCBOARD.SYS", callerRecordBytes(remoteAnsiCaller()));

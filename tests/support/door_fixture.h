@@ -6,7 +6,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/linux/files.h"
 #include "setup/pcboard_1988_record.h"
@@ -123,9 +122,5 @@ std::string greetingBytes(const std::string& firstName, const std::string& doorN
                           bool ansiGraphics = true);
 // The two greeting lines as the local console shows them.
 std::string greetingConsole(const std::string& firstName, const std::string& doorName);
-// Console text as the console writes it to a pipe or a socket: each line
-// ends in CR LF, since no terminal adds the CR there and a caller's screen
-// may be at the other end.
-std::string onPipe(std::string_view consoleText);
 
 }  // namespace voskelt::test
