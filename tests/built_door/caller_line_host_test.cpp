@@ -68,6 +68,23 @@ std::array<Fd, 2> unixStreamPair() {
   return {Fd(ends[0]), Fd(ends[1])};
 }
 
+// Runs the door to its end, reading `sources` and, where the launch gives it
+// no standard error of its own, a pipe as the sysop's line. `hostCopies` are
+// closed once it has started, so that the door holds the last copies.
+void runToTheEnd(harness::Launch launch, std::vector<harness::Source> sources,
+                 const std::vector<Fd*>& hostCopies, HostRun& run) {
+  harness::Pipe sysop;
+  if (launch.errors < 0) {
+    harness::openPipe(sysop);
+    launch.errors = sysop.writeEnd.get();
+    sources.push_back({sysop.readEnd.get(), &run.sysopLine});
+  }
+  harness::Child door(launch);
+  sysop.writeEnd.reset();
+  for (Fd* copy : hostCopies) copy->reset();
+  run.ending = door.collect(sources, SteadyClock::now() + 20s);
+}
+
 harness::Launch doorLaunch(std::vector<std::string> arguments, const std::string& com1) {
   harness::Launch launch;
   launch.program = VOSKELT_DOOR_PATH;
@@ -111,17 +128,13 @@ class SocketBesideOutputTest : public HostDirectoryTest,
     launch.handed = {{connection.door.get(), kHandle}};
     const Fd null = harness::openNull();
     launch.input = null.get();
-    harness::Pipe sysop;
-    harness::openPipe(sysop);
-    launch.errors = sysop.writeEnd.get();
 
     HostRun result;
     PseudoTerminal pty;
     std::array<Fd, 2> journal;
     harness::Pipe log;
     Fd file;
-    std::vector<harness::Source> sources = {{connection.caller.get(), &result.callerBytes},
-                                            {sysop.readEnd.get(), &result.sysopLine}};
+    std::vector<harness::Source> sources = {{connection.caller.get(), &result.callerBytes}};
     switch (c.output) {
       case Output::SysopsTerminal:
         launch.output = pty.holdSlave(PseudoTerminal::SlaveMode::AsMade);
@@ -150,13 +163,7 @@ class SocketBesideOutputTest : public HostDirectoryTest,
         sources.push_back({pty.master(), &result.callerBytes});
         break;
     }
-    harness::Child door(launch);
-    connection.door.reset();
-    sysop.writeEnd.reset();
-    log.writeEnd.reset();
-    journal[0].reset();
-    file.reset();
-    result.ending = door.collect(sources, SteadyClock::now() + 20s);
+    runToTheEnd(launch, sources, {&connection.door, &log.writeEnd, &journal[0], &file}, result);
     if (c.output == Output::RegularFile) result.output = readFile("console.txt");
     return result;
   }
@@ -214,14 +221,8 @@ TEST_P(HungUpTerminalTest, IsTheCarrierLost) {
   ASSERT_NE(::isatty(terminal), 1) << "the terminal has not hung up";
   harness::Launch launch = doorLaunch(c.arguments, c.com1);
   launch.input = launch.output = terminal;
-  harness::Pipe sysop;
-  harness::openPipe(sysop);
-  launch.errors = sysop.writeEnd.get();
-
   HostRun run;
-  harness::Child door(launch);
-  sysop.writeEnd.reset();
-  run.ending = door.collect({{sysop.readEnd.get(), &run.sysopLine}}, SteadyClock::now() + 20s);
+  runToTheEnd(launch, {}, {}, run);
 
   EXPECT_TRUE(endedWith(run, exit_status::kCarrierLost)) << ::testing::PrintToString(run);
   EXPECT_EQ(run.sysopLine, "");
@@ -297,13 +298,7 @@ TEST_P(OwnUserTest, IsGreetedThroughTheHostsDescription) {
   const Fd null = harness::openNull();
   launch.input = null.get();
   launch.output = shared;
-  harness::Pipe sysop;
-  harness::openPipe(sysop);
-  launch.errors = sysop.writeEnd.get();
-  sources.push_back({sysop.readEnd.get(), &run.sysopLine});
-  harness::Child door(launch);
-  sysop.writeEnd.reset();
-  run.ending = door.collect(sources, SteadyClock::now() + 20s);
+  runToTheEnd(launch, sources, {}, run);
 
   EXPECT_TRUE(endedWith(run, exit_status::kNormal)) << ::testing::PrintToString(run);
   EXPECT_EQ(harness::escapeBytes(run.callerBytes),
@@ -384,15 +379,7 @@ TEST_P(EarlyFailureTest, NoticesReachTheCallerInCrLf) {
     launch.output = pipe.writeEnd.get();
     sources.push_back({pipe.readEnd.get(), &run.callerBytes});
   }
-  harness::Pipe sysop;
-  harness::openPipe(sysop);
-  launch.errors = sysop.writeEnd.get();
-  sources.push_back({sysop.readEnd.get(), &run.sysopLine});
-  harness::Child door(launch);
-  connection.door.reset();
-  pipe.writeEnd.reset();
-  sysop.writeEnd.reset();
-  run.ending = door.collect(sources, SteadyClock::now() + 20s);
+  runToTheEnd(launch, sources, {&connection.door, &pipe.writeEnd}, run);
 
   EXPECT_TRUE(endedWith(run, exit_status::kErrorLogged)) << ::testing::PrintToString(run);
   EXPECT_EQ(harness::escapeBytes(run.callerBytes),
