@@ -3,8 +3,9 @@
 
 set(VOSKELT_SAMPLE_FILES DOOR.CFG DOOR.SYS DOOR32.SYS LOCAL.CFG LOCAL.SYS NEWER.CFG NEWER.SYS PCBOARD.DAT PCBOARD.SYS)
 list(TRANSFORM VOSKELT_SAMPLE_FILES PREPEND ${PROJECT_SOURCE_DIR}/examples/)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# CONTRIBUTING.md beside the README, where the README's link finds it.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md
+        ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The README's pictures, where its links find them.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/greeting-ansi.png ${PROJECT_SOURCE_DIR}/docs/greeting-plain.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
@@ -36,7 +37,7 @@ set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_PACKAGE_NAME voskelt)
 set(CPACK_PACKAGE_VENDOR "the voskelt authors")
 set(CPACK_PACKAGE_CONTACT "${VOSKELT_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "please-wait notice door for PCBoard-style BBS hosts")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "please-wait notice door for BBS hosts, today's and PCBoard-style")
 # Read here rather than named as CPACK_PACKAGE_DESCRIPTION_FILE, which CPack
 # writes into the control file with its apostrophes escaped for XML.
 file(READ ${PROJECT_SOURCE_DIR}/packaging/description.txt CPACK_PACKAGE_DESCRIPTION)
