@@ -6,9 +6,9 @@ list(TRANSFORM VOSKELT_SAMPLE_FILES PREPEND ${PROJECT_SOURCE_DIR}/examples/)
 # CONTRIBUTING.md beside the README, where the README's link finds it.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md
         ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The README's pictures, where its links find them.
+# The README's pictures and its page of hosts, where its links find them.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/greeting-ansi.png ${PROJECT_SOURCE_DIR}/docs/greeting-plain.png
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+        ${PROJECT_SOURCE_DIR}/docs/hosts.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES ${VOSKELT_SAMPLE_FILES} ${PROJECT_SOURCE_DIR}/examples/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # The hosts' set-ups, copied from here by the sysop (the script is made
