@@ -50,6 +50,11 @@ void Door::reportToSysop(const Diagnosis& diagnosis, ErrorNumber number, LineLab
   platform_.diagnostics.report(shownSafely(line));
 }
 
+void Door::reportCommandNotStarted(std::string_view command, std::string_view reason) {
+  reportToSysop({std::string(command), "cannot start the door's command", std::string(reason)},
+                error::kNone, label::kShutDown);
+}
+
 void Door::reportPassedWrites() {
   // The tenth failed write is the trap's to report.
   const int count = state_.portErrorCount;

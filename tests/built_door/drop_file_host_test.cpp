@@ -20,6 +20,7 @@
 #include "harness/escape.h"
 #include "harness/program.h"
 #include "harness/pseudo_terminal.h"
+#include "support/built_door.h"
 #include "support/door_fixture.h"
 #include "support/drop_files.h"
 #include "support/log_lines.h"
@@ -152,6 +153,17 @@ const Door32Sys kIcyBoard = door32Sys([](Door32Sys& f) {
   f.lines[2] = "0";
   f.lines[10] = "0";
 });
+// A 128-byte record and 16 more bytes: the newer layout's length without its
+// marks, so read in the 1988 layout.
+const std::string kRecord1988Of144 = callerRecordBytes(remoteAnsiCaller()) + std::string(16, ' ');
+// Lines before line 31 that run past the first KiB, the name's line after
+// them or between it and the graphics line.
+const std::string kLongLine = "/bbs/" + std::string(1500, 'x') + "/";
+const DoorSys kLongBeforeTheName = doorSys([](DoorSys& f) { f.lines[5] = kLongLine; });
+const DoorSys kLongBeforeTheGraphics = doorSys([](DoorSys& f) {
+  f.lines[11] = kLongLine;
+  f.lines[20] = "NG";
+});
 
 INSTANTIATE_TEST_SUITE_P(
     Hosts, DropFileHostTest,
@@ -200,6 +212,24 @@ INSTANTIATE_TEST_SUITE_P(
             "node 1/DOOR.SYS",
             "J\x1B[2J\xFF\x01n",
             true},
+        HostCase{"Pcboard1988Of144BytesOnPipes",
+                 Caller::Pipes,
+                 {{"PCBOARD.SYS", kRecord1988Of144, 100}},
+                 "node 1/PCBOARD.SYS",
+                 "JOHN",
+                 true},
+        HostCase{"DoorSysNameAfterTheFirstKibOnPipes",
+                 Caller::Pipes,
+                 {{"DOOR.SYS", kLongBeforeTheName.text(), 100}},
+                 "node 1/DOOR.SYS",
+                 "JOHN",
+                 true},
+        HostCase{"DoorSysGraphicsAfterTheFirstKibOnTerminal",
+                 Caller::Terminal,
+                 {{"DOOR.SYS", kLongBeforeTheGraphics.text(), 100}},
+                 "node 1/DOOR.SYS",
+                 "JOHN",
+                 false},
         HostCase{"DirectoryOfTwoTheLatestRead",
                  Caller::Pipes,
                  {{"DOOR.SYS", DoorSys{}.text(), 200}, {"DOOR32.SYS", kEnigma.text(), 100}},
@@ -220,7 +250,7 @@ struct BadCase {
   const char* name;
   Caller caller;
   std::vector<std::pair<std::string, std::string>> files;  // name, bytes
-  std::string directory;                                   // made empty, unless it is ""
+  std::string directory;  // made, with its parents, empty unless `files` puts some there
   std::string path;
   int error;
   std::string named;  // what the sysop's line names
@@ -232,8 +262,8 @@ class BadDropFileTest : public HostDirectoryTest, public ::testing::WithParamInt
 
 TEST_P(BadDropFileTest, FailsClearlyNamingTheFileWithOneLogLine) {
   const BadCase& c = GetParam();
+  if (!c.directory.empty()) std::filesystem::create_directories(c.directory);
   for (const auto& [name, bytes] : c.files) writeFile(name, bytes);
-  if (!c.directory.empty()) std::filesystem::create_directory(c.directory);
 
   const DropFileRun run = runWithDropFile(c.caller, c.path);
 
@@ -283,7 +313,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "node 9",
                 "node 9",
                 53,
-                "node 9: the directory holds no DOOR32.SYS"},
+                "node 9: the directory holds no DOOR32.SYS, DOOR.SYS or PCBOARD.SYS (names in any "
+                "case) among its 0 entries"},
+        // A subdirectory is no drop file, whatever its name.
+        BadCase{"DirectoryWhoseDoorSysIsADirectory",
+                Caller::Pipes,
+                {},
+                "node 9/DOOR.SYS",
+                "node 9",
+                53,
+                "node 9: the directory holds no DOOR32.SYS, DOOR.SYS or PCBOARD.SYS (names in any "
+                "case) among its 1 entries"},
         BadCase{"Missing",
                 Caller::Pipes,
                 {},
@@ -300,6 +340,31 @@ INSTANTIATE_TEST_SUITE_P(
                 "DOOR.SYS: no caller's line was handed over with the drop file: standard output "
                 "is /dev/null, a character device"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The sysop's line on the caller's terminal ---------------------------------------
+
+class TerminalHostTest : public HostDirectoryTest,
+                         public ::testing::WithParamInterface<const char*> {};
+
+// A terminal host gives the door the caller's terminal as its standard error
+// too: whether the drop file is missing or its directory holds none, the
+// caller's screen shows the notices alone, still cooked, and never the
+// sysop's line.
+TEST_P(TerminalHostTest, CallerSeesTheNoticesAloneWithoutTheSysopsLine) {
+  std::filesystem::create_directory("node 9");
+
+  const DropFileRun run = runWithDropFile(Caller::Terminal, GetParam());
+
+  EXPECT_TRUE(endedWith(run, exit_status::kErrorLogged)) << ::testing::PrintToString(run);
+  EXPECT_EQ(harness::escapeBytes(run.callerBytes),
+            harness::escapeBytes(withCrBeforeLineFeeds(failureNotices("File not found", 53))));
+  expectLogLines(readFile("VOSKELT.ERR"), 53, 10040);
+}
+
+INSTANTIATE_TEST_SUITE_P(DropFiles, TerminalHostTest,
+                         ::testing::Values("node 9/DOOR.SYS", "node 9"), [](const auto& info) {
+                           return std::string(info.index == 0 ? "Missing" : "DirectoryWithoutOne");
+                         });
 
 }  // namespace
 }  // namespace voskelt::test
