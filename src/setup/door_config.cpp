@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "setup/caller_file.h"
+#include "setup/name_texts.h"
 #include "state/door.h"
 
 namespace voskelt {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +18,8 @@ std::string_view lineAt(const std::vector<std::string_view>& lines, std::size_t 
 // The first word: leading blanks skipped, up to the next blank or tab.
 std::string_view firstWord(std::string_view line);
 
-// The rate a text drop file gives: a positive number, with blanks before
-// it; nothing for anything else.
-std::optional<std::string> positiveRate(std::string_view text);
+// The rate a text drop file's line gives: a positive number, with blanks
+// before it; kDefaultRate for anything else.
+std::string textFileRate(std::string_view line);
 
 }  // namespace voskelt

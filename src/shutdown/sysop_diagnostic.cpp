@@ -1,3 +1,4 @@
+#include "setup/name_texts.h"
 #include "state/door.h"
 
 namespace voskelt {

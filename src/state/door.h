@@ -22,16 +22,6 @@ inline constexpr int kCarrierLost = 3;
 // the door's trouble, not the caller's, who chose the door.
 inline bool commandFollows(int status) { return status != exit_status::kCarrierLost; }
 
-std::string trimTrailingBlanks(std::string_view text);
-
-// A configured port name without its trailing blanks, and without a colon
-// after its fourth character: "COM1:" becomes "COM1".
-std::string normalizedPortName(std::string_view name);
-
-// The port name as the sysop's lines show it: without the colon that the
-// settings text needs.
-std::string shownPortName(std::string_view name);
-
 // One run of the door: start-up, set-up, greeting, exit sequence. The
 // routines work on the one state record and take no arguments.
 class Door {

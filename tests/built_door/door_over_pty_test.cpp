@@ -18,6 +18,7 @@
 #include "caller_session.h"
 #include "harness/environment.h"
 #include "harness/escape.h"
+#include "setup/caller_file.h"
 #include "support/door_fixture.h"
 #include "support/log_lines.h"
 
@@ -353,7 +354,7 @@ TEST_F(DoorOverPtyTest, ArgumentsJoinIntoOneCommandText) {
 
 // Only a command line of exactly --help, -h or --version is answered, even
 // with a configuration file of that name at hand; it touches neither the line
-// nor the directory.
+// nor the directory. The usage names every caller file the door reads.
 TEST_F(DoorOverPtyTest, HelpAndVersionAnswerOnStandardOutputAlone) {
   const std::string config = "COM1\r\nPCBOARD.SYS\r\nCHESS\r\n";
   writeFile("--help", config);
@@ -371,6 +372,9 @@ TEST_F(DoorOverPtyTest, HelpAndVersionAnswerOnStandardOutputAlone) {
   const std::string usageStart = "Usage: voskelt CONFIG/DOOR-NAME [-- COMMAND [ARGUMENT...]]\n";
   EXPECT_EQ(help.console.substr(0, usageStart.size()), usageStart);
   EXPECT_EQ(shortHelp.console, help.console);
+  for (const CallerFileReader& reader : callerFileReaders()) {
+    EXPECT_NE(help.console.find(reader.name), std::string::npos) << reader.name;
+  }
   EXPECT_EQ(version.console, "voskelt " VOSKELT_PROJECT_VERSION "\n" + kCopyrightLines);
   for (const SessionResult* result : {&help, &shortHelp, &version}) {
     EXPECT_EQ(result->exitStatus, exit_status::kNormal);
