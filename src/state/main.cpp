@@ -12,6 +12,8 @@
 #include "platform/linux/process_guard.h"
 #include "platform/linux/serial_channel.h"
 #include "platform/linux/sysop_diagnostics.h"
+#include "platform/linux/sysop_log_file.h"
+#include "platform/linux/system_log.h"
 #include "state/door.h"
 #include "state/program_info.h"
 
@@ -58,7 +60,8 @@ int main(int argc, char** argv) {
   voskelt::LinuxEnvironment environment;
   voskelt::LinuxClock clock;
   voskelt::LinuxFileSystem files;
-  voskelt::LinuxSysopDiagnostics diagnostics(STDERR_FILENO, STDOUT_FILENO, ports);
+  voskelt::LinuxSysopDiagnostics diagnostics(STDERR_FILENO, STDOUT_FILENO, ports,
+                                             voskelt::writeToSystemLog, voskelt::sysopLogFile());
   voskelt::Door door({serial, modem, console, environment, clock, files, diagnostics, handedLine});
   const int status = withDropFile ? door.runWithDropFile(argc >= 3 ? argv[2] : "",
                                                          joinedArguments(argv, 3, separator))

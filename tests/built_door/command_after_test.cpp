@@ -111,25 +111,34 @@ class Host {
     ASSERT_EQ(::send(connection_.caller.get(), keys.data(), keys.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(keys.size()));
   }
+  // The caller gone before the door starts: the terminal hung up, the
+  // pipe's reader gone, the socket closed.
   void hangUpCaller() {
-    if (line_ == Line::Terminal) {
-      pty_.closeMaster();
-    } else {
-      connection_.caller.reset();
+    switch (line_) {
+      case Line::Terminal:
+        pty_.closeMaster();
+        // A hung-up terminal can be nobody's controlling terminal.
+        launch_.controllingTerminal = false;
+        break;
+      case Line::Pipes:
+        output_.readEnd.reset();
+        break;
+      case Line::Door32Socket:
+        connection_.caller.reset();
+        break;
     }
+    callerFd_ = -1;
   }
 
-  Started start(const std::string& program, const std::vector<std::string>& arguments,
-                bool callerGoneAtOnce = false) {
+  Started start(const std::string& program, const std::vector<std::string>& arguments) {
     launch_.program = program;
     launch_.arguments = arguments;
     Started run;
     const SteadyClock::time_point started = SteadyClock::now();
     harness::Child child(launch_);
     run.pid = child.pid();
-    if (callerGoneAtOnce) hangUpCaller();
     std::vector<harness::Source> sources = {{errors_.readEnd.get(), &run.errors}};
-    if (!callerGoneAtOnce) sources.push_back({callerFd_, &run.callerBytes});
+    if (callerFd_ >= 0) sources.push_back({callerFd_, &run.callerBytes});
     run.ending = child.collect(sources, started + 20s);
     return run;
   }
@@ -289,14 +298,12 @@ TEST_F(CommandAfterTest, CommandNeverStartsForACallerWhoHasGone) {
     bool dropFile;
   };
   for (const Case& c : {Case{"terminal hung up", Line::Terminal, false},
+                        Case{"pipe's reader gone", Line::Pipes, false},
                         Case{"DOOR32.SYS socket closed", Line::Door32Socket, true}}) {
     SCOPED_TRACE(c.name);
     Host host(c.line, c.dropFile);
-    // The hang-up's SIGHUP may come before the door has ignored it.
-    host.launch().ignoredSignals = {SIGHUP};
-    if (c.line == Line::Door32Socket) host.hangUpCaller();
-    const Started door = host.start(VOSKELT_DOOR_PATH, doorThenReport(host, "door.report"),
-                                    c.line == Line::Terminal);
+    host.hangUpCaller();
+    const Started door = host.start(VOSKELT_DOOR_PATH, doorThenReport(host, "door.report"));
     EXPECT_TRUE(door.ending.exited && door.ending.exitStatus == exit_status::kCarrierLost)
         << ::testing::PrintToString(door);
     EXPECT_FALSE(fileExists("door.report"));
