@@ -31,6 +31,10 @@ std::string_view firstWord(std::string_view line) {
   return line.substr(0, line.find_first_of(" \t"));
 }
 
+bool isNumber(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 std::optional<std::string> positiveRate(std::string_view text) {
   text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
   std::uint32_t rate = 0;

@@ -19,6 +19,9 @@ std::string_view lineAt(const std::vector<std::string_view>& lines, std::size_t 
 // The first word: leading blanks skipped, up to the next blank or tab.
 std::string_view firstWord(std::string_view line);
 
+// Whether the text is a number: decimal digits and nothing else.
+bool isNumber(std::string_view text);
+
 // The rate a text drop file gives: a positive number, with blanks before
 // it; nothing for anything else.
 std::optional<std::string> positiveRate(std::string_view text);
