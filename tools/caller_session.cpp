@@ -1,8 +1,6 @@
 #include "caller_session.h"
 
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include <system_error>
 
 #include "harness/environment.h"
+#include "harness/loopback.h"
 #include "harness/program.h"
 #include "harness/pseudo_terminal.h"
 #include "platform/linux/port_mapping.h"
@@ -85,36 +84,6 @@ void setUpLikeAHostPort(int master) {
   throw std::system_error(errno, std::generic_category(), what);
 }
 
-struct Connection {
-  harness::Fd door;
-  harness::Fd caller;  // non-blocking
-  std::string name;    // "127.0.0.1:PORT"
-};
-
-Connection connectOverLoopback() {
-  Connection connection;
-  const harness::Fd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  auto* any = reinterpret_cast<sockaddr*>(&address);
-  if (listener.get() < 0 || ::bind(listener.get(), any, sizeof address) != 0 ||
-      ::getsockname(listener.get(), any, &length) != 0 || ::listen(listener.get(), 1) != 0) {
-    throwFailure("a loopback listener");
-  }
-  connection.caller.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (connection.caller.get() < 0 || ::connect(connection.caller.get(), any, sizeof address) != 0) {
-    throwFailure("a loopback connection");
-  }
-  connection.door.reset(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-  if (connection.door.get() < 0 || ::fcntl(connection.caller.get(), F_SETFL, O_NONBLOCK) != 0) {
-    throwFailure("a loopback connection");
-  }
-  connection.name = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-  return connection;
-}
-
 // A directory of the session's own, removed with everything in it.
 class ScratchDirectory {
  public:
@@ -151,7 +120,7 @@ std::string withHandle(const std::string& path, int handle) {
 
 SessionResult runSocketSession(const SessionOptions& options) {
   SessionResult result;
-  Connection connection = connectOverLoopback();
+  harness::Connection connection = harness::connectOverLoopback();
   result.linePath = connection.name;
   const ScratchDirectory scratch;
   const std::filesystem::path dropFile = scratch.path() / "DOOR32.SYS";

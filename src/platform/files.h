@@ -55,7 +55,7 @@ class FileSystem {
   // Whether `path` names a directory; false for anything else, a missing
   // path too.
   [[nodiscard]] virtual bool isDirectory(const std::string& path) = 0;
-  // The entries of the directory at `path`, in no order.
+  // The entries of the directory at `path`, in no order, without "." and "..".
   [[nodiscard]] virtual ErrorNumber readDirectory(const std::string& path,
                                                   std::vector<DirectoryEntry>& entries) = 0;
   // Opens for appending (creating the file), writes the line as given, closes.

@@ -2,12 +2,16 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace voskelt {
 
 // How the host started the door: with its door configuration, or with its
 // drop file, handing the caller's line over.
 enum class StartForm { DoorConfiguration, DropFile };
+
+// The rate of a caller file that gives none.
+inline constexpr std::string_view kDefaultRate = "38400";
 
 // What the steps after reading know of the caller, whichever file told it.
 struct CallerFacts {

@@ -1,6 +1,12 @@
 #include "setup/caller_file.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <vector>
+
 #include "platform/files.h"
+#include "platform/line_texts.h"
 #include "setup/door32_sys.h"
 #include "setup/door_sys.h"
 #include "setup/newer_pcboard_record.h"
@@ -8,25 +14,97 @@
 
 namespace voskelt {
 
+namespace {
+
+bool anyFile(std::string_view /*fileBytes*/) { return true; }
+
+constexpr std::array<CallerFileReader, 4> kReaders = {{
+    {CallerFileLayout::Door32Sys, "DOOR32.SYS", 0, "a DOOR32.SYS has 11 lines or more", isDoor32Sys,
+     door32SysFacts},
+    {CallerFileLayout::DoorSys, "DOOR.SYS", 1, "a DOOR.SYS 31, each with its own first line",
+     isDoorSys, doorSysFacts},
+    {CallerFileLayout::NewerPcboard, "PCBOARD.SYS", 2, "", isNewerRecord, newerRecordFacts},
+    {CallerFileLayout::Pcboard1988, "PCBOARD.SYS", 2, "a PCBOARD.SYS is 128, 144 or 148 bytes long",
+     anyFile, pcboard1988Facts},
+}};
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+// The rows in rank order; of the rows that share a name, the first.
+std::vector<const CallerFileReader*> readersByRank(bool oneOfEachName) {
+  std::vector<const CallerFileReader*> ranked;
+  for (const CallerFileReader& reader : kReaders) {
+    const bool named = std::any_of(ranked.begin(), ranked.end(),
+                                   [&](const auto* other) { return other->name == reader.name; });
+    if (!oneOfEachName || !named) ranked.push_back(&reader);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto* a, const auto* b) {
+    return a->rankInDirectory < b->rankInDirectory;
+  });
+  return ranked;
+}
+
+// "a, b or c" when `last` is " or ".
+std::string listed(const std::vector<std::string_view>& items, std::string_view last) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? last : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+std::span<const CallerFileReader> callerFileReaders() { return kReaders; }
+
 CallerFileLayout layoutOf(std::string_view fileBytes) {
-  if (isDoor32Sys(fileBytes)) return CallerFileLayout::Door32Sys;
-  if (isDoorSys(fileBytes)) return CallerFileLayout::DoorSys;
-  if (isNewerRecord(fileBytes)) return CallerFileLayout::NewerPcboard;
-  return CallerFileLayout::Pcboard1988;
+  for (const CallerFileReader& reader : kReaders) {
+    if (reader.fits(fileBytes)) return reader.layout;
+  }
+  return kReaders.back().layout;
 }
 
 CallerFacts callerFacts(CallerFileLayout layout, std::string_view fileBytes, StartForm form) {
-  switch (layout) {
-    case CallerFileLayout::Door32Sys:
-      return door32SysFacts(fileBytes, form);
-    case CallerFileLayout::DoorSys:
-      return doorSysFacts(fileBytes, form);
-    case CallerFileLayout::NewerPcboard:
-      return newerRecordFacts(fileBytes);
-    case CallerFileLayout::Pcboard1988:
-      break;
+  const auto* reader =
+      std::find_if(kReaders.begin(), kReaders.end(),
+                   [layout](const CallerFileReader& r) { return r.layout == layout; });
+  CallerFacts facts = (reader != kReaders.end() ? *reader : kReaders.back()).facts(fileBytes);
+  if (form == StartForm::DropFile) {
+    // A 1988 record's local mark stands where its rate would.
+    if (facts.localLogin && !parseRate(facts.connectRate, RateEnd::TextEnd)) {
+      facts.connectRate = kDefaultRate;
+    }
+    facts.localLogin = false;
+    facts.hostRules = false;
   }
-  return pcboard1988Facts(fileBytes, form);
+  return facts;
+}
+
+std::optional<int> dropFileRank(std::string_view fileName) {
+  for (const CallerFileReader& reader : kReaders) {
+    if (sameIgnoringCase(fileName, reader.name)) return reader.rankInDirectory;
+  }
+  return std::nullopt;
+}
+
+std::string dropFileNamesText() {
+  std::vector<std::string_view> names;
+  for (const CallerFileReader* reader : readersByRank(true)) names.push_back(reader->name);
+  return listed(names, " or ");
+}
+
+std::string dropFileShapesText() {
+  std::vector<std::string_view> shapes;
+  for (const CallerFileReader* reader : readersByRank(false)) {
+    if (!reader->shape.empty()) shapes.push_back(reader->shape);
+  }
+  return listed(shapes, ", and ");
 }
 
 bool hasRecordLength(std::string_view fileBytes) {

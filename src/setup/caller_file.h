@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "setup/caller_facts.h"
@@ -9,12 +12,44 @@ namespace voskelt {
 // The caller files the door reads, each with a reader of its own.
 enum class CallerFileLayout { Door32Sys, DoorSys, NewerPcboard, Pcboard1988 };
 
-// Told apart once, from the content, never the name: the two text layouts
-// by their first line and their length, then the two PCBOARD.SYS records
-// by their bytes; any other file is read as a 1988 record.
+// One layout and its reader: a row of the table of readers.
+struct CallerFileReader {
+  CallerFileLayout layout;
+  // As the sysop's lines name the file, and as a node directory holds it,
+  // in any letter case.
+  std::string_view name;
+  // Among the drop files of one call in a node directory, the lowest rank
+  // is read.
+  int rankInDirectory;
+  // What the file must be, for the sysop's line of one that is no drop
+  // file; empty where another row of the same name says it.
+  std::string_view shape;
+  bool (*fits)(std::string_view fileBytes);
+  CallerFacts (*facts)(std::string_view fileBytes);
+};
+
+// In the order their tests are tried: a file is of the first layout it
+// fits, told from the content, never the name. The last row, the 1988
+// record, fits any file.
+std::span<const CallerFileReader> callerFileReaders();
+
 CallerFileLayout layoutOf(std::string_view fileBytes);
 
+// The reader's facts, and the rules every layout shares: in the drop-file
+// form the caller is on the line handed over, whatever the file's local
+// mark, and the 1988 host's rules are its door configuration's only.
 CallerFacts callerFacts(CallerFileLayout layout, std::string_view fileBytes, StartForm form);
+
+// The rank of a drop file that a node directory may hold by this name, in
+// any letter case; nothing for another name.
+std::optional<int> dropFileRank(std::string_view fileName);
+
+// The drop files' names, in their rank in a directory: "DOOR32.SYS,
+// DOOR.SYS or PCBOARD.SYS".
+std::string dropFileNamesText();
+
+// What each drop file must be, in the same order.
+std::string dropFileShapesText();
 
 // Whether a file of neither text layout has the length of a PCBOARD.SYS
 // record: 128 bytes, or the 144 and 148 that newer hosts write.

@@ -11,7 +11,6 @@ constexpr std::size_t kRateCodeLine = 2;
 constexpr std::size_t kColourLine = 6;
 constexpr std::size_t kLocalLine = 28;
 constexpr std::size_t kRateLine = 31;
-constexpr std::string_view kDefaultRate = "38400";
 
 }  // namespace
 
@@ -23,11 +22,11 @@ bool isCallinfoBbs(std::string_view fileBytes) {
          (colour == "COLOR" || colour == "MONO");
 }
 
-CallerFacts callinfoBbsFacts(std::string_view fileBytes, StartForm form) {
+CallerFacts callinfoBbsFacts(std::string_view fileBytes) {
   const std::vector<std::string_view> lines = textLines(fileBytes, kRateLine);
   CallerFacts facts;
-  facts.localLogin = form == StartForm::DoorConfiguration && lineAt(lines, kLocalLine) == "LOCAL";
-  facts.connectRate = positiveRate(lineAt(lines, kRateLine)).value_or(std::string(kDefaultRate));
+  facts.localLogin = lineAt(lines, kLocalLine) == "LOCAL";
+  facts.connectRate = textFileRate(lineAt(lines, kRateLine));
   facts.localDisplay = true;
   facts.firstName = firstWord(lineAt(lines, kNameLine));
   facts.ansiGraphics = lineAt(lines, kColourLine) == "COLOR";

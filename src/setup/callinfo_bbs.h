@@ -15,6 +15,6 @@ bool isCallinfoBbs(std::string_view fileBytes);
 
 // Lines 1, 6, 28 and 31 only: line 7 holds the caller's password, 17 the
 // phone number and 30 the birth date, and none of them is copied.
-CallerFacts callinfoBbsFacts(std::string_view fileBytes, StartForm form);
+CallerFacts callinfoBbsFacts(std::string_view fileBytes);
 
 }  // namespace voskelt

@@ -13,7 +13,6 @@ constexpr std::size_t kAnsiLine = 14;
 constexpr std::size_t kRemoteLine = 15;
 constexpr std::size_t kRateLine = 20;
 constexpr std::size_t kParityLine = 30;
-constexpr std::string_view kDefaultRate = "38400";
 
 }  // namespace
 
@@ -23,12 +22,12 @@ bool isChainTxt(std::string_view fileBytes) {
          lineAt(lines, kParityLine) == "8N1";
 }
 
-CallerFacts chainTxtFacts(std::string_view fileBytes, StartForm form) {
+CallerFacts chainTxtFacts(std::string_view fileBytes) {
   const std::vector<std::string_view> lines = textLines(fileBytes, kRateLine);
   CallerFacts facts;
-  facts.localLogin = form == StartForm::DoorConfiguration && lineAt(lines, kRemoteLine) == "0";
+  facts.localLogin = lineAt(lines, kRemoteLine) == "0";
   // A local caller's rate is "KB", which is none.
-  facts.connectRate = positiveRate(lineAt(lines, kRateLine)).value_or(std::string(kDefaultRate));
+  facts.connectRate = textFileRate(lineAt(lines, kRateLine));
   facts.localDisplay = true;
   const std::string_view realName = lineAt(lines, kRealNameLine);
   facts.firstName = firstWord(realName.empty() ? lineAt(lines, kAliasLine) : realName);

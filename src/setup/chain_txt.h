@@ -15,6 +15,6 @@ bool isChainTxt(std::string_view fileBytes);
 
 // Lines 2, 3, 14, 15 and 20: the caller's age and gender (5 and 6) are
 // never read.
-CallerFacts chainTxtFacts(std::string_view fileBytes, StartForm form);
+CallerFacts chainTxtFacts(std::string_view fileBytes);
 
 }  // namespace voskelt

@@ -14,7 +14,6 @@ constexpr std::size_t kRateLine = 3;
 constexpr std::size_t kRealNameLine = 6;
 constexpr std::size_t kAliasLine = 7;
 constexpr std::size_t kEmulationLine = 10;
-constexpr std::string_view kDefaultRate = "38400";
 
 bool isOneDigit(std::string_view line) {
   return line.size() == 1 && line[0] >= '0' && line[0] <= '9';
@@ -37,12 +36,12 @@ bool isDoor32Sys(std::string_view fileBytes) {
   return isOneDigit(lineAt(lines, kCommTypeLine)) && lines.size() == kDoor32SysLines;
 }
 
-CallerFacts door32SysFacts(std::string_view fileBytes, StartForm form) {
+CallerFacts door32SysFacts(std::string_view fileBytes) {
   const std::vector<std::string_view> lines = textLines(fileBytes, kEmulationLine);
   CallerFacts facts;
-  facts.localLogin = form == StartForm::DoorConfiguration && lineAt(lines, kCommTypeLine) == "0";
+  facts.localLogin = lineAt(lines, kCommTypeLine) == "0";
   facts.socketHandle = handle(lineAt(lines, kHandleLine));
-  facts.connectRate = positiveRate(lineAt(lines, kRateLine)).value_or(std::string(kDefaultRate));
+  facts.connectRate = textFileRate(lineAt(lines, kRateLine));
   facts.localDisplay = true;
   std::string_view name = firstWord(lineAt(lines, kRealNameLine));
   if (lineAt(lines, kRealNameLine).empty()) name = firstWord(lineAt(lines, kAliasLine));

@@ -14,6 +14,6 @@ inline constexpr std::size_t kDoor32SysLines = 11;
 bool isDoor32Sys(std::string_view fileBytes);
 
 // The console always echoes: the file has no line for it.
-CallerFacts door32SysFacts(std::string_view fileBytes, StartForm form);
+CallerFacts door32SysFacts(std::string_view fileBytes);
 
 }  // namespace voskelt

@@ -1,14 +1,15 @@
 #include <utility>
 
 #include "setup/caller_file.h"
+#include "setup/name_texts.h"
 #include "state/door.h"
 
 namespace voskelt {
 
 namespace {
 constexpr std::string_view kHowTheDoorStarts =
-    "the host starts the door in its directory as \"voskelt CONFIG/DOOR-NAME\"; "
-    "voskelt --help tells more";
+    "the host starts the door in its directory as \"voskelt CONFIG/DOOR-NAME\", or with "
+    "its drop file as \"voskelt --drop-file PATH DOOR-NAME\"; voskelt --help tells more";
 constexpr std::string_view kNoSlashInThePath =
     " (the path cannot hold a \"/\": the text after the first \"/\" is the door name, "
     "and the host starts the door in its directory)";

@@ -1,5 +1,6 @@
 #include "setup/door_sys.h"
 
+#include "platform/line_texts.h"
 #include "setup/text_lines.h"
 
 namespace voskelt {
@@ -11,16 +12,11 @@ constexpr std::size_t kRateLine = 2;
 constexpr std::size_t kScreenLine = 6;
 constexpr std::size_t kNameLine = 10;
 constexpr std::size_t kGraphicsLine = 20;
-constexpr std::string_view kDefaultRate = "38400";
 
 // The port's number: "COM1:" or "COM1" gives "1".
 std::string_view portNumber(std::string_view line) {
-  constexpr std::string_view kPrefix = "COM";
-  if (line.substr(0, kPrefix.size()) != kPrefix) return {};
-  line.remove_prefix(kPrefix.size());
   if (!line.empty() && line.back() == ':') line.remove_suffix(1);
-  if (line.empty() || line.find_first_not_of("0123456789") != std::string_view::npos) return {};
-  return line;
+  return comPortDigits(line, ComLetters::Capitals).value_or(std::string_view{});
 }
 
 }  // namespace
@@ -30,12 +26,11 @@ bool isDoorSys(std::string_view fileBytes) {
   return !portNumber(lineAt(lines, kPortLine)).empty() && lines.size() == kDoorSysLines;
 }
 
-CallerFacts doorSysFacts(std::string_view fileBytes, StartForm form) {
+CallerFacts doorSysFacts(std::string_view fileBytes) {
   const std::vector<std::string_view> lines = textLines(fileBytes, kGraphicsLine);
   CallerFacts facts;
-  facts.localLogin =
-      form == StartForm::DoorConfiguration && portNumber(lineAt(lines, kPortLine)) == "0";
-  facts.connectRate = positiveRate(lineAt(lines, kRateLine)).value_or(std::string(kDefaultRate));
+  facts.localLogin = portNumber(lineAt(lines, kPortLine)) == "0";
+  facts.connectRate = textFileRate(lineAt(lines, kRateLine));
   facts.localDisplay = lineAt(lines, kScreenLine) == "Y";
   facts.firstName = firstWord(lineAt(lines, kNameLine));
   facts.ansiGraphics = lineAt(lines, kGraphicsLine) == "GR";

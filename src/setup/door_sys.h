@@ -15,6 +15,6 @@ bool isDoorSys(std::string_view fileBytes);
 
 // Lines 1, 2, 6, 10 and 20 only: line 14 holds the caller's password and
 // 12-13, 32-34 and 50 other private facts, and none of them is copied.
-CallerFacts doorSysFacts(std::string_view fileBytes, StartForm form);
+CallerFacts doorSysFacts(std::string_view fileBytes);
 
 }  // namespace voskelt

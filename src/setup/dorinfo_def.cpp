@@ -1,7 +1,6 @@
 #include "setup/dorinfo_def.h"
 
-#include <algorithm>
-
+#include "platform/line_texts.h"
 #include "setup/text_lines.h"
 
 namespace voskelt {
@@ -17,20 +16,10 @@ constexpr std::size_t kGraphicsLine = 10;
 // on 7, and it writes the names twice: the graphics come three lines later.
 constexpr std::size_t kShiftedNameLine = 8;
 constexpr std::size_t kShiftedGraphicsLine = 13;
-constexpr std::string_view kDefaultRate = "38400";
 
 // The port's number: "COM1" gives "1".
 std::string_view portNumber(std::string_view line) {
-  constexpr std::string_view kPrefix = "COM";
-  if (line.substr(0, kPrefix.size()) != kPrefix) return {};
-  line.remove_prefix(kPrefix.size());
-  return isNumber(line) ? line : std::string_view{};
-}
-
-// "38400 BAUD,N,8,1" gives "38400"; ENiGMA writes the number alone.
-std::string_view leadingNumber(std::string_view line) {
-  line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
-  return line.substr(0, line.find_first_not_of("0123456789"));
+  return comPortDigits(line, ComLetters::Capitals).value_or(std::string_view{});
 }
 
 bool isShifted(const std::vector<std::string_view>& lines) {
@@ -47,14 +36,14 @@ bool isDorinfoDef(std::string_view fileBytes) {
          rate[0] <= '9';
 }
 
-CallerFacts dorinfoDefFacts(std::string_view fileBytes, StartForm form) {
+CallerFacts dorinfoDefFacts(std::string_view fileBytes) {
   const std::vector<std::string_view> lines = textLines(fileBytes, kShiftedGraphicsLine);
   const bool shifted = isShifted(lines);
   CallerFacts facts;
-  facts.localLogin =
-      form == StartForm::DoorConfiguration && portNumber(lineAt(lines, kPortLine)) == "0";
-  facts.connectRate =
-      positiveRate(leadingNumber(lineAt(lines, kRateLine))).value_or(std::string(kDefaultRate));
+  facts.localLogin = portNumber(lineAt(lines, kPortLine)) == "0";
+  // "38400 BAUD,N,8,1"; ENiGMA writes the number alone.
+  const std::optional<std::uint32_t> rate = parseRate(lineAt(lines, kRateLine), RateEnd::AnyText);
+  facts.connectRate = rate ? std::to_string(*rate) : std::string(kDefaultRate);
   facts.localDisplay = true;
   facts.firstName = firstWord(lineAt(lines, shifted ? kShiftedNameLine : kNameLine));
   facts.ansiGraphics = lineAt(lines, shifted ? kShiftedGraphicsLine : kGraphicsLine) != "0";

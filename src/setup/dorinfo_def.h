@@ -16,6 +16,6 @@ bool isDorinfoDef(std::string_view fileBytes);
 
 // Lines 4, 5, 7 and 10, or in icy_board's layout 4, 5, 8 and 13; the file
 // holds no password.
-CallerFacts dorinfoDefFacts(std::string_view fileBytes, StartForm form);
+CallerFacts dorinfoDefFacts(std::string_view fileBytes);
 
 }  // namespace voskelt

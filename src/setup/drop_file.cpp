@@ -1,11 +1,8 @@
-#include <algorithm>
-#include <array>
-#include <cctype>
+#include <chrono>
 #include <optional>
 #include <vector>
 
-#include "setup/door32_sys.h"
-#include "setup/door_sys.h"
+#include "setup/caller_file.h"
 #include "setup/text_lines.h"
 #include "state/door.h"
 
@@ -13,37 +10,37 @@ namespace voskelt {
 
 namespace {
 
-// The drop files a node directory may hold, in the order that wins a tie.
-constexpr std::array<std::string_view, 3> kDropFileNames = {"DOOR32.SYS", "DOOR.SYS",
-                                                            "PCBOARD.SYS"};
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
-// Where in kDropFileNames the entry's name stands; nothing for another name.
-std::optional<std::size_t> dropFileRank(const DirectoryEntry& entry) {
+std::optional<int> rankOf(const DirectoryEntry& entry) {
   if (!entry.isPlainFile) return std::nullopt;
-  for (std::size_t rank = 0; rank < kDropFileNames.size(); ++rank) {
-    if (sameIgnoringCase(entry.name, kDropFileNames[rank])) return rank;
-  }
-  return std::nullopt;
+  return dropFileRank(entry.name);
 }
 
-// The one modified last; on a tie the name that stands first, then the
-// lower byte order, so that the choice never depends on the listing's order.
-const DirectoryEntry* latestDropFile(const std::vector<DirectoryEntry>& entries) {
-  const DirectoryEntry* best = nullptr;
-  std::size_t bestRank = 0;
+// A host writes all its drop files for a call together: those modified
+// within this long before the newest are that call's.
+constexpr std::chrono::seconds kOneCall{10};
+
+// Of the files of the latest call, the one whose name ranks first; of the
+// same rank, the one modified last, then the lower byte order, so that the
+// choice never depends on the listing's order. A file left from an older
+// call is never read before a fresh one.
+const DirectoryEntry* dropFileOfTheLatestCall(const std::vector<DirectoryEntry>& entries) {
+  std::optional<std::chrono::nanoseconds> newest;
   for (const DirectoryEntry& entry : entries) {
-    const std::optional<std::size_t> rank = dropFileRank(entry);
-    if (!rank) continue;
-    const bool better = best == nullptr || entry.modified > best->modified ||
-                        (entry.modified == best->modified &&
-                         (*rank < bestRank || (*rank == bestRank && entry.name < best->name)));
+    if (rankOf(entry) && (!newest || entry.modified > *newest)) newest = entry.modified;
+  }
+  if (!newest) return nullptr;
+  using std::chrono::nanoseconds;
+  const nanoseconds oldest =
+      *newest < nanoseconds::min() + kOneCall ? nanoseconds::min() : *newest - kOneCall;
+  const DirectoryEntry* best = nullptr;
+  int bestRank = 0;
+  for (const DirectoryEntry& entry : entries) {
+    const std::optional<int> rank = rankOf(entry);
+    if (!rank || entry.modified < oldest) continue;
+    const bool better =
+        best == nullptr || *rank < bestRank ||
+        (*rank == bestRank && (entry.modified > best->modified ||
+                               (entry.modified == best->modified && entry.name < best->name)));
     if (better) {
       best = &entry;
       bestRank = *rank;
@@ -81,12 +78,11 @@ void Door::findDropFile() {
   if (const ErrorNumber failed = platform_.files.readDirectory(path, entries)) {
     fail(failed, fileFailure(path, "cannot read the directory of the drop file", platform_.files));
   }
-  const DirectoryEntry* found = latestDropFile(entries);
+  const DirectoryEntry* found = dropFileOfTheLatestCall(entries);
   if (found == nullptr) {
     fail(error::kFileNotFound,
          {path,
-          "the directory holds no DOOR32.SYS, DOOR.SYS or PCBOARD.SYS (names in any case) among "
-          "its " +
+          "the directory holds no " + dropFileNamesText() + " (names in any case) among its " +
               std::to_string(entries.size()) + " entries",
           {}});
   }
@@ -98,9 +94,7 @@ Door::Diagnosis Door::notADropFile(std::string_view bytes) const {
   return {state_.recordPath,
           "not a drop file: " + std::to_string(bytes.size()) + " bytes in " +
               std::to_string(lines) + (lines == 1 ? " line" : " lines"),
-          "a DOOR32.SYS has " + std::to_string(kDoor32SysLines) + " lines or more, a DOOR.SYS " +
-              std::to_string(kDoorSysLines) +
-              ", each with its own first line, and a PCBOARD.SYS is 128, 144 or 148 bytes long"};
+          dropFileShapesText()};
 }
 
 void Door::takeHandedLine() {

@@ -1,6 +1,6 @@
-#include <algorithm>
 #include <array>
 
+#include "platform/line_texts.h"
 #include "state/door.h"
 
 namespace voskelt {
@@ -20,18 +20,6 @@ constexpr std::array<RateExpansion, 3> kRateExpansions = {{
     {"3840", "38400"},
 }};
 
-// The number a rate text spells: its leading digits after any blanks, 0
-// when there are none.
-long rateValue(std::string_view text) {
-  constexpr long kCeiling = 1'000'000'000;
-  std::size_t i = text.find_first_not_of(' ');
-  long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = std::min(kCeiling, value * 10 + (text[i] - '0'));
-  }
-  return value;
-}
-
 }  // namespace
 
 void Door::chooseLineRate() {
@@ -43,7 +31,9 @@ void Door::chooseLineRate() {
   }
   // The host's /DTE switch and PCBOARD.DAT's opening rate are the 1988 host's.
   if (!state_.callerFacts.hostRules) return;
-  const long callerRate = rateValue(state_.connectRate);
+  // The record's four characters, or the rate they expand to: its leading
+  // number, 0 when there is none.
+  const std::uint32_t callerRate = parseRate(state_.connectRate, RateEnd::AnyText).value_or(0);
 
   constexpr std::string_view kHostVariable = "PCB=";
   for (int index = 1;; ++index) {

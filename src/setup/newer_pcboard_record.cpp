@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/files.h"
+#include "platform/line_texts.h"
 
 namespace voskelt {
 
@@ -52,16 +53,14 @@ bool usesAnsi(const NewerRecordFields& record) {
 // number is 0.
 std::optional<std::string> spelledRate(std::string_view field) {
   std::string_view digits = withoutTrailingPadding(field);
-  digits.remove_prefix(std::min(digits.find_first_not_of(' '), digits.size()));
-  if (digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-  if (digits.find_first_not_of('0') == std::string_view::npos) return std::nullopt;
-  return std::string(digits);
+  if (!parseRate(digits, RateEnd::TextEnd)) return std::nullopt;
+  // As spelled, so that a short form such as "1440" is expanded later.
+  return std::string(digits.substr(digits.find_first_not_of(' ')));
 }
 
 // A newer host opens its port at a fixed rate and gives it in the record;
 // the connect speed is the caller's modem's, or the connection's kind.
 std::string lineRate(const NewerRecordFields& record) {
-  constexpr std::string_view kDefaultRate = "38400";
   if (std::optional<std::string> rate = spelledRate(record.portSpeed)) return *rate;
   if (std::optional<std::string> rate = spelledRate(record.connectSpeed)) return *rate;
   return std::string(kDefaultRate);

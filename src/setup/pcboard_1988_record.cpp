@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "platform/files.h"
-#include "state/door.h"
+#include "setup/name_texts.h"
 
 namespace voskelt {
 
@@ -34,7 +34,7 @@ Pcboard1988Record Pcboard1988Record::fromBytes(std::string_view fileBytes) {
   return cut;
 }
 
-CallerFacts pcboard1988Facts(std::string_view fileBytes, StartForm form) {
+CallerFacts pcboard1988Facts(std::string_view fileBytes) {
   const Pcboard1988Record record = Pcboard1988Record::fromBytes(fileBytes);
   CallerFacts facts;
   facts.localDisplay = record.field(caller_field::kLocalDisplay) == "-1";
@@ -44,7 +44,7 @@ CallerFacts pcboard1988Facts(std::string_view fileBytes, StartForm form) {
   for (const std::string_view mark : kLocalLoginMarks) {
     if (facts.connectRate == mark) facts.localLogin = true;
   }
-  facts.hostRules = form == StartForm::DoorConfiguration;
+  facts.hostRules = true;
   facts.hostRateUnderDte = record.field(caller_field::kOpeningRateUnderDte) == "-1";
   return facts;
 }

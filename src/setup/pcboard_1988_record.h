@@ -32,8 +32,8 @@ inline constexpr int kPassword = 10;
 inline constexpr int kOpeningRateUnderDte = 22;
 }  // namespace caller_field
 
-// The 1988 host's rules apply only where the door runs under its
-// configuration; with a drop file the record's own rate is the line's.
-CallerFacts pcboard1988Facts(std::string_view fileBytes, StartForm form);
+// The 1988 host's rules, its PCBOARD.DAT and its /DTE switch, come with
+// the record.
+CallerFacts pcboard1988Facts(std::string_view fileBytes);
 
 }  // namespace voskelt

@@ -1,5 +1,6 @@
 #include <array>
 
+#include "setup/name_texts.h"
 #include "state/door.h"
 
 namespace voskelt {
@@ -54,20 +55,6 @@ void Door::prepareRun() {
   chooseLineRate();
   if (state_.dropFileForm == 1) takeHandedLine();
   openCallerLine();
-}
-
-std::string normalizedPortName(std::string_view name) {
-  std::string normal = trimTrailingBlanks(name);
-  if (normal.size() > 4 && normal[4] == ':') {
-    normal[4] = ' ';
-    normal = trimTrailingBlanks(normal);
-  }
-  return normal;
-}
-
-std::string shownPortName(std::string_view name) {
-  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
-  return std::string(name);
 }
 
 void Door::normalizePortName() {

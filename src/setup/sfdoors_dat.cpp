@@ -11,7 +11,6 @@ constexpr std::size_t kFirstNameLine = 4;
 constexpr std::size_t kRateLine = 5;
 constexpr std::size_t kPortLine = 6;
 constexpr std::size_t kGraphicsLine = 10;
-constexpr std::string_view kDefaultRate = "38400";
 
 }  // namespace
 
@@ -23,10 +22,10 @@ bool isSfdoorsDat(std::string_view fileBytes) {
          !graphics.empty() && (graphics[0] == 'T' || graphics[0] == 'F');
 }
 
-CallerFacts sfdoorsDatFacts(std::string_view fileBytes, StartForm /*form*/) {
+CallerFacts sfdoorsDatFacts(std::string_view fileBytes) {
   const std::vector<std::string_view> lines = textLines(fileBytes, kGraphicsLine);
   CallerFacts facts;
-  facts.connectRate = positiveRate(lineAt(lines, kRateLine)).value_or(std::string(kDefaultRate));
+  facts.connectRate = textFileRate(lineAt(lines, kRateLine));
   facts.localDisplay = true;
   facts.firstName = firstWord(lineAt(lines, kFirstNameLine));
   facts.ansiGraphics = lineAt(lines, kGraphicsLine).substr(0, 1) == "T";

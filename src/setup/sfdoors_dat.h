@@ -16,6 +16,6 @@ bool isSfdoorsDat(std::string_view fileBytes);
 // Lines 4, 5 and 10 only: line 3 holds the caller's password, 31 and 32
 // the phone number and city, and none of them is copied. No line tells a
 // local login.
-CallerFacts sfdoorsDatFacts(std::string_view fileBytes, StartForm form);
+CallerFacts sfdoorsDatFacts(std::string_view fileBytes);
 
 }  // namespace voskelt

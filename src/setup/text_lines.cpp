@@ -1,8 +1,7 @@
 #include "setup/text_lines.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cstdint>
+#include "platform/line_texts.h"
+#include "setup/caller_facts.h"
 
 namespace voskelt {
 
@@ -35,14 +34,9 @@ bool isNumber(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-std::optional<std::string> positiveRate(std::string_view text) {
-  text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
-  std::uint32_t rate = 0;
-  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), rate);
-  if (status != std::errc{} || end != text.data() + text.size() || rate == 0) {
-    return std::nullopt;
-  }
-  return std::to_string(rate);
+std::string textFileRate(std::string_view line) {
+  const std::optional<std::uint32_t> rate = parseRate(line, RateEnd::TextEnd);
+  return rate ? std::to_string(*rate) : std::string(kDefaultRate);
 }
 
 }  // namespace voskelt

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +21,8 @@ std::string_view firstWord(std::string_view line);
 // Whether the text is a number: decimal digits and nothing else.
 bool isNumber(std::string_view text);
 
-// The rate a text drop file gives: a positive number, with blanks before
-// it; nothing for anything else.
-std::optional<std::string> positiveRate(std::string_view text);
+// The rate a text drop file's line gives: a positive number, with blanks
+// before it; kDefaultRate for anything else.
+std::string textFileRate(std::string_view line);
 
 }  // namespace voskelt

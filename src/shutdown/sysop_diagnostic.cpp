@@ -1,3 +1,4 @@
+#include "setup/name_texts.h"
 #include "state/door.h"
 
 namespace voskelt {
@@ -48,6 +49,11 @@ void Door::reportToSysop(const Diagnosis& diagnosis, ErrorNumber number, LineLab
     line += " (error " + std::to_string(number) + " in line " + std::to_string(label) + ")";
   }
   platform_.diagnostics.report(shownSafely(line));
+}
+
+void Door::reportCommandNotStarted(std::string_view command, std::string_view reason) {
+  reportToSysop({std::string(command), "cannot start the door's command", std::string(reason)},
+                error::kNone, label::kShutDown);
 }
 
 void Door::reportPassedWrites() {

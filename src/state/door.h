@@ -17,15 +17,10 @@ inline constexpr int kPortRefused = 2;
 inline constexpr int kCarrierLost = 3;
 }  // namespace exit_status
 
-std::string trimTrailingBlanks(std::string_view text);
-
-// A configured port name without its trailing blanks, and without a colon
-// after its fourth character: "COM1:" becomes "COM1".
-std::string normalizedPortName(std::string_view name);
-
-// The port name as the sysop's lines show it: without the colon that the
-// settings text needs.
-std::string shownPortName(std::string_view name);
+// Whether the command the host named after the door follows a run that
+// ended with `status`: not for a caller who has gone. A failed greeting is
+// the door's trouble, not the caller's, who chose the door.
+inline bool commandFollows(int status) { return status != exit_status::kCarrierLost; }
 
 // One run of the door: start-up, set-up, greeting, exit sequence. The
 // routines work on the one state record and take no arguments.
@@ -39,6 +34,9 @@ class Door {
   // The same for a door started as "voskelt --drop-file PATH DOOR-NAME":
   // no door configuration, the caller's line handed over by the host.
   int runWithDropFile(std::string_view path, std::string_view doorName);
+  // The sysop's line for the command after the door, which could not be
+  // started once the run had ended.
+  void reportCommandNotStarted(std::string_view command, std::string_view reason);
 
   [[nodiscard]] const DoorState& state() const { return state_; }
 

@@ -12,19 +12,30 @@
 #include "platform/linux/process_guard.h"
 #include "platform/linux/serial_channel.h"
 #include "platform/linux/sysop_diagnostics.h"
+#include "platform/linux/sysop_log_file.h"
+#include "platform/linux/system_log.h"
 #include "state/door.h"
 #include "state/program_info.h"
 
 namespace {
 
-// The arguments from `first` on, joined by single blanks.
-std::string joinedArguments(int argc, char** argv, int first) {
+// The arguments from `first` up to `end`, joined by single blanks.
+std::string joinedArguments(char** argv, int first, int end) {
   std::string joined;
-  for (int i = first; i < argc; ++i) {
+  for (int i = first; i < end; ++i) {
     if (i > first) joined += ' ';
     joined += argv[i];
   }
   return joined;
+}
+
+// The first lone "--" from `first` on, which ends the door's own words and
+// starts the command that follows the door; argc when there is none.
+int commandSeparator(int argc, char** argv, int first) {
+  for (int i = first; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--") return i;
+  }
+  return argc;
 }
 
 }  // namespace
@@ -32,12 +43,12 @@ std::string joinedArguments(int argc, char** argv, int first) {
 int main(int argc, char** argv) {
   voskelt::guardProcess();
 
-  const std::string commandText = joinedArguments(argc, argv, 1);
-  if (const auto info = voskelt::programInfoText(commandText)) {
+  if (const auto info = voskelt::programInfoText(joinedArguments(argv, 1, argc))) {
     return voskelt::showProgramInfo(*info);
   }
   // The drop file's path may hold blanks and slashes: it stays one argument.
   const bool withDropFile = argc >= 2 && std::string_view(argv[1]) == "--drop-file";
+  const int separator = commandSeparator(argc, argv, withDropFile ? 3 : 1);
 
   voskelt::PortMapping ports;
   voskelt::LinuxHandedLine handedLine(ports);
@@ -49,10 +60,15 @@ int main(int argc, char** argv) {
   voskelt::LinuxEnvironment environment;
   voskelt::LinuxClock clock;
   voskelt::LinuxFileSystem files;
-  voskelt::LinuxSysopDiagnostics diagnostics(STDERR_FILENO, STDOUT_FILENO, ports);
+  voskelt::LinuxSysopDiagnostics diagnostics(STDERR_FILENO, STDOUT_FILENO, ports,
+                                             voskelt::writeToSystemLog, voskelt::sysopLogFile());
   voskelt::Door door({serial, modem, console, environment, clock, files, diagnostics, handedLine});
-  if (withDropFile) {
-    return door.runWithDropFile(argc >= 3 ? argv[2] : "", joinedArguments(argc, argv, 3));
-  }
-  return door.run(commandText);
+  const int status = withDropFile ? door.runWithDropFile(argc >= 3 ? argv[2] : "",
+                                                         joinedArguments(argv, 3, separator))
+                                  : door.run(joinedArguments(argv, 1, separator));
+  if (separator == argc || !voskelt::commandFollows(status)) return status;
+  char* const* command = argv + separator + 1;
+  const voskelt::CommandNotStarted failure = voskelt::replaceProcessWith(command);
+  door.reportCommandNotStarted(command[0] == nullptr ? "" : command[0], failure.reason);
+  return failure.exitStatus;
 }

@@ -11,9 +11,9 @@ namespace voskelt {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: voskelt CONFIG/DOOR-NAME\n"
-    "       voskelt --drop-file PATH DOOR-NAME...\n"
-    "       voskelt --help | --version\n"
+    "Usage: voskelt CONFIG/DOOR-NAME [-- COMMAND [ARGUMENT...]]\n"
+    "       voskelt --drop-file PATH DOOR-NAME... [-- COMMAND [ARGUMENT...]]\n"
+    "       voskelt --help | -h | --version\n"
     "\n"
     "A \"Please wait\" door for a PCBoard-style BBS host. The host starts it in the\n"
     "door's directory while a caller is on line; it opens the caller's serial line,\n"
@@ -24,7 +24,9 @@ constexpr std::string_view kUsage =
     "(it cannot hold a '/'), then '/' and the door name shown to the caller.\n"
     "With --drop-file, PATH is the host's drop file (DOOR32.SYS, DOOR.SYS or\n"
     "PCBOARD.SYS, told apart by their content) or the node directory that holds\n"
-    "one (names in any case; the one modified last); the rest of the arguments,\n"
+    "one (names in any case; of the files of one call, those modified within 10\n"
+    "seconds before the newest, DOOR32.SYS, then DOOR.SYS, then PCBOARD.SYS); no\n"
+    "file makes a local login in this form. The rest of the arguments,\n"
     "joined by blanks, is the door name. No door configuration, PCBOARD.DAT or\n"
     "VOSKELT_COM<n> is read: the caller's line is the door's standard output\n"
     "when that is a terminal, a pipe or a socket, else the connected socket that\n"
@@ -33,6 +35,14 @@ constexpr std::string_view kUsage =
     "Magicka, Maximus NG). A terminal gets its own settings back at the end; the\n"
     "flags of the host's descriptors are never changed; a caller gone, or a\n"
     "socket closed or reset, is the carrier lost.\n"
+    "\n"
+    "With \"-- COMMAND [ARGUMENT...]\" after the door's words, the door greets,\n"
+    "ends as it would, then becomes COMMAND (searched on PATH) in the same\n"
+    "process, which gets the host's standard I/O, descriptors, environment,\n"
+    "directory, signal dispositions and mask, and none of the door's own. A\n"
+    "caller gone (status 3) gets no COMMAND; after any other end it runs. A\n"
+    "COMMAND that cannot be started is told to the sysop as a failure is, with\n"
+    "status 127 when it is not found, else 126, and no VOSKELT.ERR line.\n"
     "\n"
     "Files:\n"
     "  CONFIG          the caller's port (COM1 or COM2), the caller record's path\n"
@@ -49,6 +59,9 @@ constexpr std::string_view kUsage =
     "                  -: the door's standard output)\n"
     "  PCB             /DTE in it: the line opens at the host's opening rate\n"
     "                  when a 1988 caller record asks for it\n"
+    "  VOSKELT_SYSOP_LOG\n"
+    "                  a file for the sysop's line when neither standard error\n"
+    "                  nor a system log can take it (a container, say)\n"
     "  NO_COLOR        set and not empty: no colours on the local console (there\n"
     "                  are none either when standard output is not a terminal)\n"
     "  LC_ALL, LC_CTYPE, LANG\n"
@@ -73,13 +86,16 @@ constexpr std::string_view kUsage =
     "  1  an error was reported and logged\n"
     "  2  the configured port name was refused\n"
     "  3  the caller's carrier was lost\n"
+    "  126  COMMAND could not be started; 127: it was not found (once it has\n"
+    "       started, its own status is the run's)\n"
     "\n"
     "A failure, or a refused port name, is told on standard error in one line that\n"
     "names the file or device and the system's reason, unless standard error is\n"
-    "the caller's line.\n"
+    "the caller's line or goes nowhere: then in the system log, as voskelt[PID],\n"
+    "or else in the file VOSKELT_SYSOP_LOG names.\n"
     "\n"
-    "Only the single argument --help or --version gives this text or the version;\n"
-    "every other command line is a door run.\n"
+    "Only the single argument --help, -h or --version gives this text or the\n"
+    "version; every other command line is a door run.\n"
     "\n"
     "More: the voskelt(1) manual page and README.md in share/doc/voskelt.\n";
 
@@ -94,7 +110,7 @@ constexpr std::string_view kVersion =
 }  // namespace
 
 std::optional<std::string_view> programInfoText(std::string_view commandText) {
-  if (commandText == "--help") return kUsage;
+  if (commandText == "--help" || commandText == "-h") return kUsage;
   if (commandText == "--version") return kVersion;
   return std::nullopt;
 }

@@ -5,7 +5,7 @@
 
 namespace voskelt {
 
-// The usage for a command text of exactly "--help", the version for exactly
+// The usage for a command text of exactly "--help" or "-h", the version for exactly
 // "--version"; nothing for every other command text, which is a door run.
 std::optional<std::string_view> programInfoText(std::string_view commandText);
 

@@ -1,11 +1,7 @@
+#include "setup/name_texts.h"
 #include "state/door.h"
 
 namespace voskelt {
-
-std::string trimTrailingBlanks(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
-}
 
 Door::Door(const Platform& platform) : platform_(platform), state_(platform.serial) {}
 

@@ -18,6 +18,7 @@
 #include "caller_session.h"
 #include "harness/environment.h"
 #include "harness/escape.h"
+#include "setup/caller_file.h"
 #include "support/door_fixture.h"
 #include "support/log_lines.h"
 
@@ -330,8 +331,8 @@ TEST_F(DoorOverPtyTest, EmptyCommandLineSaysHowTheDoorIsStarted) {
   const SessionResult result = runFailingDoor(
       {},
       "voskelt: the command line names no door configuration: the host starts the door in "
-      "its directory as \"voskelt CONFIG/DOOR-NAME\"; voskelt --help tells more (error 64 in "
-      "line 10040)");
+      "its directory as \"voskelt CONFIG/DOOR-NAME\", or with its drop file as \"voskelt "
+      "--drop-file PATH DOOR-NAME\"; voskelt --help tells more (error 64 in line 10040)");
 
   EXPECT_EQ(result.console,
             "Bad file name specified\n"
@@ -351,12 +352,13 @@ TEST_F(DoorOverPtyTest, ArgumentsJoinIntoOneCommandText) {
   EXPECT_EQ(result.exitStatus, exit_status::kNormal);
 }
 
-// Only a command line of exactly --help or --version is answered, even with
-// a configuration file of that name at hand; it touches neither the line nor
-// the directory.
+// Only a command line of exactly --help, -h or --version is answered, even
+// with a configuration file of that name at hand; it touches neither the line
+// nor the directory. The usage names every caller file the door reads.
 TEST_F(DoorOverPtyTest, HelpAndVersionAnswerOnStandardOutputAlone) {
   const std::string config = "COM1\r\nPCBOARD.SYS\r\nCHESS\r\n";
   writeFile("--help", config);
+  writeFile("-h", config);
   writeFile("--version", config);
   const auto entries = [this] {
     return std::set<fs::path>(fs::directory_iterator(directory_), fs::directory_iterator{});
@@ -364,12 +366,17 @@ TEST_F(DoorOverPtyTest, HelpAndVersionAnswerOnStandardOutputAlone) {
   const std::set<fs::path> before = entries();
 
   const SessionResult help = runDoor({"--help"});
+  const SessionResult shortHelp = runDoor({"-h"});
   const SessionResult version = runDoor({"--version"});
 
-  const std::string usageStart = "Usage: voskelt CONFIG/DOOR-NAME\n";
+  const std::string usageStart = "Usage: voskelt CONFIG/DOOR-NAME [-- COMMAND [ARGUMENT...]]\n";
   EXPECT_EQ(help.console.substr(0, usageStart.size()), usageStart);
+  EXPECT_EQ(shortHelp.console, help.console);
+  for (const CallerFileReader& reader : callerFileReaders()) {
+    EXPECT_NE(help.console.find(reader.name), std::string::npos) << reader.name;
+  }
   EXPECT_EQ(version.console, "voskelt " VOSKELT_PROJECT_VERSION "\n" + kCopyrightLines);
-  for (const SessionResult* result : {&help, &version}) {
+  for (const SessionResult* result : {&help, &shortHelp, &version}) {
     EXPECT_EQ(result->exitStatus, exit_status::kNormal);
     EXPECT_EQ(result->lineBytes, "");
     expectUntouchedLine(*result);
@@ -402,6 +409,8 @@ TEST_F(DoorOverPtyTest, OtherCommandLinesWithTheOptionWordsAreDoorRuns) {
       {{"--help/CHESS"}, greetingConsole("JOHN", "CHESS"), ""},
       {{"--help", "x"}, notFound, notFoundLine("--help x")},
       {{"--HELP"}, notFound, notFoundLine("--HELP")},
+      {{"-h", "x"}, notFound, notFoundLine("-h x")},
+      {{"-H"}, notFound, notFoundLine("-H")},
   };
   for (const Case& c : cases) {
     const SessionResult result =
@@ -410,7 +419,7 @@ TEST_F(DoorOverPtyTest, OtherCommandLinesWithTheOptionWordsAreDoorRuns) {
     EXPECT_EQ(result.exitStatus,
               c.console == notFound ? exit_status::kErrorLogged : exit_status::kNormal);
   }
-  expectLogLines(readFile("VOSKELT.ERR"), 53, 10040, 2, "", {todayText()});
+  expectLogLines(readFile("VOSKELT.ERR"), 53, 10040, 4, "", {todayText()});
 }
 
 // The sample host files, copied into the test's directory.

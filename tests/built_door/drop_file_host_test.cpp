@@ -20,6 +20,7 @@
 #include "harness/escape.h"
 #include "harness/program.h"
 #include "harness/pseudo_terminal.h"
+#include "support/built_door.h"
 #include "support/door_fixture.h"
 #include "support/drop_files.h"
 #include "support/log_lines.h"
@@ -100,8 +101,8 @@ bool endedWith(const DropFileRun& run, int status) {
 struct HostCase {
   const char* name;
   Caller caller;
-  // Files in the node directory, with their modification times (seconds).
-  std::vector<std::tuple<std::string, std::string, int>> files;
+  // Files in the node directory, with their modification times.
+  std::vector<std::tuple<std::string, std::string, std::chrono::milliseconds>> files;
   std::string path;  // in the test's directory
   std::string firstName;
   bool ansi;
@@ -117,7 +118,11 @@ TEST_P(DropFileHostTest, CallerGetsTheGreetingOnceAndNoByteOfThePassword) {
   std::filesystem::create_directories("node 1");
   for (const auto& [name, bytes, modified] : c.files) {
     writeFile("node 1/" + name, bytes);
-    const timespec times[2] = {{modified, 0}, {modified, 0}};
+    const std::chrono::seconds whole = std::chrono::floor<std::chrono::seconds>(modified);
+    const timespec at{
+        whole.count(),
+        std::chrono::duration_cast<std::chrono::nanoseconds>(modified - whole).count()};
+    const timespec times[2] = {at, at};
     ASSERT_EQ(::utimensat(AT_FDCWD, ("node 1/" + name).c_str(), times, 0), 0);
   }
   removeFile("PCBOARD.DAT");
@@ -147,10 +152,26 @@ const Door32Sys kMystic = door32Sys([](Door32Sys& f) {
   f.lines[2] = "0";
   f.lineEnd = "\n";
 });
+const Door32Sys kMagicka = door32Sys([](Door32Sys& f) { f.lines[6] = "Magicka Caller"; });
+// Its first name is not the one greeted in any row.
+const std::string kDorinfo1Def =
+    "MAGICKA BBS\r\nSYSOP\r\n\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nDORINFO\r\nCALLER\r\n"
+    "Somewhere\r\n1\r\n10\r\n60\r\n";
 const Door32Sys kIcyBoard = door32Sys([](Door32Sys& f) {
   f.lines[1] = "0";
   f.lines[2] = "0";
   f.lines[10] = "0";
+});
+// A 128-byte record and 16 more bytes: the newer layout's length without its
+// marks, so read in the 1988 layout.
+const std::string kRecord1988Of144 = callerRecordBytes(remoteAnsiCaller()) + std::string(16, ' ');
+// Lines before line 31 that run past the first KiB, the name's line after
+// them or between it and the graphics line.
+const std::string kLongLine = "/bbs/" + std::string(1500, 'x') + "/";
+const DoorSys kLongBeforeTheName = doorSys([](DoorSys& f) { f.lines[5] = kLongLine; });
+const DoorSys kLongBeforeTheGraphics = doorSys([](DoorSys& f) {
+  f.lines[11] = kLongLine;
+  f.lines[20] = "NG";
 });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,37 +179,37 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HostCase{"DoorSys52CrLfOnTerminal",
                  Caller::Terminal,
-                 {{"DOOR.SYS", DoorSys{}.text(), 100}},
+                 {{"DOOR.SYS", DoorSys{}.text(), 100s}},
                  "node 1/DOOR.SYS",
                  "JOHN",
                  true},
         HostCase{"DoorSys31Lf7EOnPipes",
                  Caller::Pipes,
-                 {{"DOOR.SYS", kSynchronetGap.text(), 100}},
+                 {{"DOOR.SYS", kSynchronetGap.text(), 100s}},
                  "node 1/DOOR.SYS",
                  "JOHN",
                  false},
         HostCase{"DoorSysWithoutColonLowerCaseInDirectory",
                  Caller::Terminal,
-                 {{"door.sys", kWwiv.text(), 100}},
+                 {{"door.sys", kWwiv.text(), 100s}},
                  "node 1",
                  "wwiv",
                  true},
         HostCase{"Door32Sys2AndMinus1OnTerminal",
                  Caller::Terminal,
-                 {{"door32.sys", kEnigma.text(), 100}},
+                 {{"door32.sys", kEnigma.text(), 100s}},
                  "node 1/door32.sys",
                  "John",
                  true},
         HostCase{"Door32Sys2And0LfOnTerminal",
                  Caller::Terminal,
-                 {{"door32.sys", kMystic.text(), 100}},
+                 {{"door32.sys", kMystic.text(), 100s}},
                  "node 1/door32.sys",
                  "John",
                  true},
         HostCase{"Door32Sys0And0OnPipes",
                  Caller::Pipes,
-                 {{"door32.sys", kIcyBoard.text(), 100}},
+                 {{"door32.sys", kIcyBoard.text(), 100s}},
                  "node 1/door32.sys",
                  "John",
                  false},
@@ -196,19 +217,64 @@ INSTANTIATE_TEST_SUITE_P(
             "NameWithControlBytesAndFFOnPipes",
             Caller::Pipes,
             {{"DOOR.SYS",
-              doorSys([](DoorSys& f) { f.lines[10] = "J\x1B[2J\xFF\x01n Smith"; }).text(), 100}},
+              doorSys([](DoorSys& f) { f.lines[10] = "J\x1B[2J\xFF\x01n Smith"; }).text(), 100s}},
             "node 1/DOOR.SYS",
             "J\x1B[2J\xFF\x01n",
             true},
+        HostCase{"Pcboard1988Of144BytesOnPipes",
+                 Caller::Pipes,
+                 {{"PCBOARD.SYS", kRecord1988Of144, 100s}},
+                 "node 1/PCBOARD.SYS",
+                 "JOHN",
+                 true},
+        HostCase{"DoorSysNameAfterTheFirstKibOnPipes",
+                 Caller::Pipes,
+                 {{"DOOR.SYS", kLongBeforeTheName.text(), 100s}},
+                 "node 1/DOOR.SYS",
+                 "JOHN",
+                 true},
+        HostCase{"DoorSysGraphicsAfterTheFirstKibOnTerminal",
+                 Caller::Terminal,
+                 {{"DOOR.SYS", kLongBeforeTheGraphics.text(), 100s}},
+                 "node 1/DOOR.SYS",
+                 "JOHN",
+                 false},
         HostCase{"DirectoryOfTwoTheLatestRead",
                  Caller::Pipes,
-                 {{"DOOR.SYS", DoorSys{}.text(), 200}, {"DOOR32.SYS", kEnigma.text(), 100}},
+                 {{"DOOR.SYS", DoorSys{}.text(), 200s}, {"DOOR32.SYS", kEnigma.text(), 100s}},
                  "node 1",
+                 "JOHN",
+                 true},
+        // Magicka writes door32.sys, then dorinfo1.def, then door.sys:
+        // the files of one call, of which DOOR32.SYS is read.
+        HostCase{"MagickasThreeMillisecondsApartDoor32SysRead",
+                 Caller::Pipes,
+                 {{"door32.sys", kMagicka.text(), 1'700'000'000'000ms},
+                  {"dorinfo1.def", kDorinfo1Def, 1'700'000'000'003ms},
+                  {"door.sys", DoorSys{}.text(), 1'700'000'000'006ms}},
+                 "node 1",
+                 "Magicka",
+                 true},
+        HostCase{"StaleDoor32SysOfAnHourAgoBesideAFreshDoorSys",
+                 Caller::Pipes,
+                 {{"DOOR32.SYS", kMagicka.text(), 1'700'000'000s},
+                  {"DOOR.SYS", DoorSys{}.text(), 1'700'003'600s}},
+                 "node 1",
+                 "JOHN",
+                 true},
+        // icy_board writes "Local" for every caller: with a drop file no
+        // mark makes a local login (the console's greeting went to the
+        // caller before, no form feed, no colour).
+        HostCase{"IcyBoardsPcboardSysWithLocalOnPipes",
+                 Caller::Pipes,
+                 {{"PCBOARD.SYS", newerRecord(148, ' ', "Local", "57600", 'Y', {{128, 1}}).bytes(),
+                   100s}},
+                 "node 1/PCBOARD.SYS",
                  "JOHN",
                  true},
         HostCase{"DirectoryOfTwoOnATieDoor32Sys",
                  Caller::Pipes,
-                 {{"DOOR.SYS", DoorSys{}.text(), 100}, {"DOOR32.SYS", kEnigma.text(), 100}},
+                 {{"DOOR.SYS", DoorSys{}.text(), 100s}, {"DOOR32.SYS", kEnigma.text(), 100s}},
                  "node 1/",
                  "John",
                  true}),
@@ -220,7 +286,7 @@ struct BadCase {
   const char* name;
   Caller caller;
   std::vector<std::pair<std::string, std::string>> files;  // name, bytes
-  std::string directory;                                   // made empty, unless it is ""
+  std::string directory;  // made, with its parents, empty unless `files` puts some there
   std::string path;
   int error;
   std::string named;  // what the sysop's line names
@@ -232,8 +298,8 @@ class BadDropFileTest : public HostDirectoryTest, public ::testing::WithParamInt
 
 TEST_P(BadDropFileTest, FailsClearlyNamingTheFileWithOneLogLine) {
   const BadCase& c = GetParam();
+  if (!c.directory.empty()) std::filesystem::create_directories(c.directory);
   for (const auto& [name, bytes] : c.files) writeFile(name, bytes);
-  if (!c.directory.empty()) std::filesystem::create_directory(c.directory);
 
   const DropFileRun run = runWithDropFile(c.caller, c.path);
 
@@ -283,7 +349,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "node 9",
                 "node 9",
                 53,
-                "node 9: the directory holds no DOOR32.SYS"},
+                "node 9: the directory holds no DOOR32.SYS, DOOR.SYS or PCBOARD.SYS (names in any "
+                "case) among its 0 entries"},
+        // A subdirectory is no drop file, whatever its name.
+        BadCase{"DirectoryWhoseDoorSysIsADirectory",
+                Caller::Pipes,
+                {},
+                "node 9/DOOR.SYS",
+                "node 9",
+                53,
+                "node 9: the directory holds no DOOR32.SYS, DOOR.SYS or PCBOARD.SYS (names in any "
+                "case) among its 1 entries"},
         BadCase{"Missing",
                 Caller::Pipes,
                 {},
@@ -300,6 +376,31 @@ INSTANTIATE_TEST_SUITE_P(
                 "DOOR.SYS: no caller's line was handed over with the drop file: standard output "
                 "is /dev/null, a character device"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The sysop's line on the caller's terminal ---------------------------------------
+
+class TerminalHostTest : public HostDirectoryTest,
+                         public ::testing::WithParamInterface<const char*> {};
+
+// A terminal host gives the door the caller's terminal as its standard error
+// too: whether the drop file is missing or its directory holds none, the
+// caller's screen shows the notices alone, still cooked, and never the
+// sysop's line.
+TEST_P(TerminalHostTest, CallerSeesTheNoticesAloneWithoutTheSysopsLine) {
+  std::filesystem::create_directory("node 9");
+
+  const DropFileRun run = runWithDropFile(Caller::Terminal, GetParam());
+
+  EXPECT_TRUE(endedWith(run, exit_status::kErrorLogged)) << ::testing::PrintToString(run);
+  EXPECT_EQ(harness::escapeBytes(run.callerBytes),
+            harness::escapeBytes(withCrBeforeLineFeeds(failureNotices("File not found", 53))));
+  expectLogLines(readFile("VOSKELT.ERR"), 53, 10040);
+}
+
+INSTANTIATE_TEST_SUITE_P(DropFiles, TerminalHostTest,
+                         ::testing::Values("node 9/DOOR.SYS", "node 9"), [](const auto& info) {
+                           return std::string(info.index == 0 ? "Missing" : "DirectoryWithoutOne");
+                         });
 
 }  // namespace
 }  // namespace voskelt::test

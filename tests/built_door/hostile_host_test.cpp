@@ -325,7 +325,20 @@ INSTANTIATE_TEST_SUITE_P(
                          true}),
     [](const ::testing::TestParamInfo<StuckConsoleCase>& info) { return info.param.name; });
 
-// A slow line -------------------------------------------------------------------------
+// A slow line or console ---------------------------------------------------------------
+
+// Runs the door to its end while `terminal` takes its bytes one at a time,
+// `bytesPerSecond` of them a second; `arrived` gets them.
+Ended runReadSlowly(const Surroundings& surroundings, PseudoTerminal& terminal, int bytesPerSecond,
+                    std::string& arrived) {
+  std::atomic<bool> ended = false;
+  DoorProcess door(surroundings);
+  std::thread reader([&] { arrived = terminal.readSlowly(bytesPerSecond, ended); });
+  Ended run = door.wait(30s);
+  ended = true;
+  reader.join();
+  return run;
+}
 
 // A line that takes the door's bytes more slowly than its rate, one at a
 // time, 4000 a second, while the door sends a door name of 36,000 bytes at
@@ -342,13 +355,8 @@ TEST_F(HostileHostTest, SlowLineThatKeepsTakingBytesGetsTheWholeGreeting) {
   Surroundings surroundings = onLine(line);
   surroundings.arguments = {"DOOR.CFG/" + doorName};
   surroundings.environmentChanges = {"PCB=/DTE"};
-  std::atomic<bool> ended = false;
   std::string arrived;
-  DoorProcess door(surroundings);
-  std::thread reader([&] { arrived = line.readSlowly(4000, ended); });
-  const Ended run = door.wait(30s);
-  ended = true;
-  reader.join();
+  const Ended run = runReadSlowly(surroundings, line, 4000, arrived);
   // The console's copy of the door name would bury the message.
   EXPECT_TRUE(exitedWith(run, exit_status::kNormal))
       << "status " << run.ending.status() << " after "
@@ -391,6 +399,26 @@ INSTANTIATE_TEST_SUITE_P(
                       SlowConsoleCase{"NonBlockingPipeReadAfterHalfASecond",
                                       Surroundings::Pipe::FullNonBlocking, 500ms}),
     [](const ::testing::TestParamInfo<SlowConsoleCase>& info) { return info.param.name; });
+
+// A sysop's terminal left non-blocking by the host, which takes the console's
+// text of a long door name over about five seconds, 8000 bytes a second:
+// every byte is shown, since each one taken renews the stall limit.
+TEST_F(HostileHostTest, SlowConsoleThatKeepsTakingBytesShowsEveryByte) {
+  makeLocalLogin();
+  const std::string doorName(60'000, 'D');
+  PseudoTerminal console;
+  Surroundings surroundings;
+  surroundings.arguments = {"DOOR.CFG/" + doorName};
+  surroundings.output = console.holdSlave(PseudoTerminal::SlaveMode::Raw, true);
+  surroundings.environmentChanges = {"NO_COLOR=1"};
+  std::string shown;
+  const Ended run = runReadSlowly(surroundings, console, 8000, shown);
+  EXPECT_TRUE(exitedWith(run, exit_status::kNormal)) << "status " << run.ending.status();
+  EXPECT_TRUE(shown == greetingConsole("JOHN", doorName))
+      << shown.size() << " bytes shown, " << greetingConsole("JOHN", doorName).size() << " sent";
+  // The console held the door for longer than a stuck one is given.
+  EXPECT_GT(run.took, 3s);
+}
 
 // A caller's name that would work an 8-bit terminal ---------------------------------
 

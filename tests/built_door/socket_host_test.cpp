@@ -21,6 +21,7 @@
 
 #include "harness/environment.h"
 #include "harness/escape.h"
+#include "harness/loopback.h"
 #include "harness/program.h"
 #include "harness/pseudo_terminal.h"
 #include "support/built_door.h"
@@ -31,38 +32,13 @@
 namespace voskelt::test {
 namespace {
 
+using harness::Connection;
 using harness::Fd;
 using SteadyClock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // The number the DOOR32.SYS names: not one of the standard three.
 constexpr int kHandle = 5;
-
-struct Connection {
-  Fd door;    // the host hands this one over
-  Fd caller;  // the caller's end, non-blocking
-};
-
-Connection connectOverLoopback() {
-  Connection connection;
-  const Fd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  EXPECT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  EXPECT_EQ(::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
-  EXPECT_EQ(::listen(listener.get(), 1), 0);
-  connection.caller.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  // Non-blocking: EINPROGRESS, done once the poll below sees room.
-  static_cast<void>(
-      ::connect(connection.caller.get(), reinterpret_cast<sockaddr*>(&address), sizeof address));
-  connection.door.reset(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-  EXPECT_GE(connection.door.get(), 0);
-  pollfd connected{connection.caller.get(), POLLOUT, 0};
-  EXPECT_EQ(::poll(&connected, 1, 1000), 1);
-  return connection;
-}
 
 // A close with bytes unread, or with a zero linger, is a reset.
 void reset(Fd& caller) {
@@ -97,7 +73,10 @@ void PrintTo(Handing handing, std::ostream* os) {
 
 enum class Caller {
   Reads,
-  GoneBeforeStart,    // closed (a FIN) before the door starts
+  GoneBeforeStart,  // closed (a FIN) before the door starts
+  // Sent its client's telnet negotiation, then shut its side down (a FIN
+  // behind bytes the door never reads) before the door starts; still reads.
+  SentThenShutDown,
   ResetAfterOneByte,  // reads a byte, then resets
   ResetMidGreeting,   // never gets room for the greeting, then resets
   TakesNothing,       // never reads, never goes
@@ -134,7 +113,7 @@ class SocketHostTest : public HostDirectoryTest {
   }
 
   SocketRun run(Handing handing, Caller caller) {
-    Connection connection = connectOverLoopback();
+    Connection connection = harness::connectOverLoopback();
     harness::Launch launch;
     launch.program = VOSKELT_DOOR_PATH;
     const Fd null = harness::openNull();
@@ -153,6 +132,13 @@ class SocketHostTest : public HostDirectoryTest {
       launch.handed = {{connection.door.get(), kHandle}};
     }
     if (caller == Caller::GoneBeforeStart) connection.caller.reset();
+    if (caller == Caller::SentThenShutDown) {
+      const std::string negotiation = "\xff\xfb\x18\xff\xfb\x1f\xff\xfd\x01\xff\xfd\x03";
+      EXPECT_EQ(
+          ::send(connection.caller.get(), negotiation.data(), negotiation.size(), MSG_NOSIGNAL),
+          static_cast<ssize_t>(negotiation.size()));
+      EXPECT_EQ(::shutdown(connection.caller.get(), SHUT_WR), 0);
+    }
     if (caller == Caller::ResetMidGreeting || caller == Caller::TakesNothing) {
       EXPECT_GT(fillBothWays(connection), 0U);
     }
@@ -175,7 +161,9 @@ class SocketHostTest : public HostDirectoryTest {
       reset(connection.caller);
     }
     std::vector<harness::Source> sources = {{errors.readEnd.get(), &result.errors}};
-    if (caller == Caller::Reads) sources.push_back({connection.caller.get(), &result.callerBytes});
+    if (caller == Caller::Reads || caller == Caller::SentThenShutDown) {
+      sources.push_back({connection.caller.get(), &result.callerBytes});
+    }
     result.ending = door.collect(sources, started + 60s);
     result.took = SteadyClock::now() - started;
     return result;
@@ -200,17 +188,22 @@ TEST_P(HandingTest, CallerGetsTheGreetingOnce) {
 }
 
 // A caller gone before the start, or while the greeting goes out: carrier
-// lost at once, never a failed write, a log line or the drain's wait.
+// lost at once, never a failed write, a log line or the drain's wait. One
+// whose bytes wait unread before its close gets no greeting either.
 TEST_P(HandingTest, CallerGoneEndsTheRunAtOnceWithoutALogLine) {
-  for (const Caller caller : {Caller::GoneBeforeStart, Caller::ResetMidGreeting}) {
+  for (const Caller caller :
+       {Caller::GoneBeforeStart, Caller::SentThenShutDown, Caller::ResetMidGreeting}) {
     for (int i = 0; i < 10; ++i) {
-      SCOPED_TRACE(caller == Caller::GoneBeforeStart ? "gone before the start"
-                                                     : "reset mid-greeting");
+      SCOPED_TRACE(caller == Caller::GoneBeforeStart    ? "gone before the start"
+                   : caller == Caller::SentThenShutDown ? "sent bytes, then shut down"
+                                                        : "reset mid-greeting");
       SCOPED_TRACE(i);
       const SocketRun run = this->run(GetParam(), caller);
       EXPECT_TRUE(endedWith(run, exit_status::kCarrierLost)) << ::testing::PrintToString(run);
       EXPECT_LT(run.took, 1500ms) << ::testing::PrintToString(run);
       EXPECT_FALSE(fileExists("VOSKELT.ERR")) << readFile("VOSKELT.ERR");
+      EXPECT_EQ(run.callerBytes.find("Please wait"), std::string::npos)
+          << harness::escapeBytes(run.callerBytes);
     }
   }
 }
@@ -326,7 +319,7 @@ TEST_P(KilledMidWriteTest, HostsDescriptionKeepsItsFlags) {
       break;
     }
     case Kind::Socket:
-      connection = connectOverLoopback();
+      connection = harness::connectOverLoopback();
       shared = connection.door.get();
       ASSERT_GT(fillBothWays(connection), 0U);
       break;

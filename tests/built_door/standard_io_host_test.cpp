@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "platform/linux/kernel_tty.h"
 #include "support/built_door.h"
 #include "support/door_fixture.h"
+#include "support/drop_files.h"
 #include "support/log_lines.h"
 
 namespace voskelt::test {
@@ -317,8 +319,7 @@ TEST_F(StandardIoHostTest, NoticesBeforeTheLineIsOpenReachTheCaller) {
   const std::string notices = failureNotices(
       "Out of Sync in PCBOARD.DAT\nDoor inoperable NOTIFY SYSOP\nDoor inoperable NOTIFY SYSOP", 255,
       10040);
-  std::string cooked;
-  for (const char c : notices) cooked += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const std::string cooked = withCrBeforeLineFeeds(notices);
   for (const Caller caller : {Caller::Terminal, Caller::Pipes}) {
     SCOPED_TRACE(caller == Caller::Terminal ? "terminal" : "pipes");
     const HostRun run = runOnStandardIo(caller);
@@ -345,6 +346,33 @@ TEST_F(StandardIoHostTest, PipeWhoseReaderHasGoneEndsTheRunAtOnce) {
   EXPECT_TRUE(endedWith(run, exit_status::kCarrierLost)) << ::testing::PrintToString(run);
   EXPECT_LT(run.took, 2s) << ::testing::PrintToString(run);
   EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+}
+
+// A named pipe whose reader has gone cannot even be opened again (ENXIO):
+// the caller gone as well, in either form.
+TEST_F(StandardIoHostTest, NamedPipeWhoseReaderHasGoneEndsTheRunAtOnce) {
+  ASSERT_EQ(::mkfifo("caller", 0600), 0);
+  harness::Fd writer;
+  {
+    const harness::Fd reader(::open("caller", O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_GE(reader.get(), 0);
+    writer.reset(::open("caller", O_WRONLY | O_CLOEXEC));
+    ASSERT_GE(writer.get(), 0);
+  }
+  writeFile("DOOR.SYS", DoorSys{}.text());
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"DOOR.CFG/CHESS"}, {"--drop-file", "DOOR.SYS", "CHESS"}}) {
+    SCOPED_TRACE(arguments.front());
+    Surroundings surroundings;
+    surroundings.arguments = arguments;
+    surroundings.com1 = "-";
+    surroundings.output = writer.get();
+    const Ended ended = runBuiltDoor(surroundings);
+    EXPECT_TRUE(exitedWith(ended, exit_status::kCarrierLost)) << ::testing::PrintToString(ended);
+    EXPECT_LT(ended.took, 2s) << ::testing::PrintToString(ended);
+    EXPECT_EQ(ended.errors, "");
+    EXPECT_FALSE(fileExists("VOSKELT.ERR")) << readFile("VOSKELT.ERR");
+  }
 }
 
 // A host that left standard output closed: the door puts /dev/null there, which

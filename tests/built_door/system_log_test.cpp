@@ -17,10 +17,12 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "harness/program.h"
+#include "harness/pseudo_terminal.h"
 #include "support/built_door.h"
 #include "support/door_fixture.h"
 #include "support/log_lines.h"
@@ -149,19 +151,22 @@ TEST_P(StandardErrorElsewhereTest, TheLineGoesToTheSystemLog) {
       surroundings.errors = stalled.writeEnd.get();
       break;
   }
-  const Ended ended = runBuiltDoor(surroundings);
+  DoorProcess door(surroundings);
+  const std::string pid = std::to_string(door.pid());
+  const Ended ended = door.wait();
   EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
   expectLogLines(readFile("VOSKELT.ERR"), 53, 10040);
   const std::vector<std::string> messages = dev.messages();
   ASSERT_EQ(messages.size(), 1U);
   // Facility user (8) and priority err (3), the time stamp ("Dec 25
-  // 14:44:40"), the identity, then the line without the program name that
-  // standard error has.
+  // 14:44:40"), the identity with the door's process id, then the line
+  // without the program name that standard error has.
   const std::string& message = messages.front();
   EXPECT_EQ(message.substr(0, 4), "<11>") << message;
   EXPECT_EQ(message.substr(4 + 15),
-            " voskelt: PCBOARD.SYS: cannot read the caller record: No such file or directory "
-            "(error 53 in line 10040)");
+            " voskelt[" + pid +
+                "]: PCBOARD.SYS: cannot read the caller record: No such file or directory "
+                "(error 53 in line 10040)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Diagnostics, StandardErrorElsewhereTest,
@@ -222,6 +227,85 @@ TEST_F(SystemLogTest, ARunThatEndsWellLogsNothing) {
   EXPECT_TRUE(exitedWith(ended, exit_status::kNormal)) << ::testing::PrintToString(ended);
   EXPECT_EQ(ended.output, greetingBytes("JOHN", "CHESS", true));
   EXPECT_TRUE(dev.messages().empty());
+  EXPECT_FALSE(fs::exists("VOSKELT.ERR"));
+}
+
+// VOSKELT_SYSOP_LOG takes the line only where neither standard error nor
+// a system log can: a host in a container, say.
+TEST_F(SystemLogTest, TheSysopLogFileIsTheLastResort) {
+  struct Case {
+    const char* name;
+    bool systemLog;
+    bool errorPipe;
+    bool intoTheFile;
+  };
+  for (const Case& c : {Case{"no system log, standard error closed", false, false, true},
+                        Case{"a system log", true, false, false},
+                        Case{"standard error a pipe", false, true, false}}) {
+    SCOPED_TRACE(c.name);
+    const PrivateDev dev(c.systemLog);
+    if (!dev.reason().empty()) GTEST_SKIP() << dev.reason();
+    fs::remove("PCBOARD.SYS");
+    fs::remove("sysop.log");
+    fs::remove("VOSKELT.ERR");
+    const std::string path = (fs::current_path() / "sysop.log").string();
+    Surroundings surroundings;
+    surroundings.com1 = "-";
+    if (!c.errorPipe) surroundings.closed = {STDERR_FILENO};
+    surroundings.environmentChanges = {"VOSKELT_SYSOP_LOG=" + path};
+    DoorProcess door(surroundings);
+    const std::string pid = std::to_string(door.pid());
+    const Ended ended = door.wait();
+    EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
+    expectLogLines(readFile("VOSKELT.ERR"), 53, 10040);
+    const std::string line =
+        "PCBOARD.SYS: cannot read the caller record: No such file or directory (error 53 in "
+        "line 10040)";
+    EXPECT_EQ(ended.errors, c.errorPipe ? "voskelt: " + line + "\n" : "");
+    EXPECT_EQ(dev.messages().size(), c.systemLog ? 1U : 0U);
+    if (!c.intoTheFile) {
+      EXPECT_FALSE(fs::exists(path));
+      continue;
+    }
+    const std::string logged = readFile("sysop.log");
+    // "Dec 25 14:44:40 ", then the identity and process id as the system
+    // log has them.
+    EXPECT_TRUE(std::regex_match(
+        logged.substr(0, 16), std::regex("[A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9](:[0-5][0-9]){2} ")))
+        << logged;
+    std::string tagged = "voskelt[" + pid + "]: ";
+    tagged += line;
+    tagged += '\n';
+    EXPECT_EQ(logged.substr(16), tagged);
+  }
+}
+
+// A command after the door that cannot be started, where standard error is
+// the caller's line: its line goes where the door's own would.
+TEST_F(SystemLogTest, ACommandThatCannotStartIsToldInTheSystemLog) {
+  const PrivateDev dev(true);
+  if (!dev.reason().empty()) GTEST_SKIP() << dev.reason();
+  harness::Pipe line;
+  harness::openPipe(line);
+  Surroundings surroundings;
+  surroundings.arguments = {"DOOR.CFG/CHESS", "--", "voskelt-no-such-command"};
+  surroundings.com1 = "-";
+  surroundings.output = line.writeEnd.get();
+  surroundings.errors = line.writeEnd.get();
+  DoorProcess door(surroundings);
+  const std::string pid = std::to_string(door.pid());
+  line.writeEnd.reset();
+  const Ended ended = door.wait();
+  EXPECT_TRUE(exitedWith(ended, 127)) << ::testing::PrintToString(ended);
+  std::string callerBytes;
+  harness::readAvailable(line.readEnd.get(), callerBytes);
+  EXPECT_EQ(callerBytes, greetingBytes("JOHN", "CHESS", true));
+  const std::vector<std::string> messages = dev.messages();
+  ASSERT_EQ(messages.size(), 1U);
+  EXPECT_EQ(messages.front().substr(4 + 15),
+            " voskelt[" + pid +
+                "]: voskelt-no-such-command: cannot start the door's command: No such file or "
+                "directory");
   EXPECT_FALSE(fs::exists("VOSKELT.ERR"));
 }
 

@@ -1,13 +1,17 @@
-// The caller file's layout, told apart once from its content: the two text
-// drop files by their first line and length, the two PCBOARD.SYS records by
-// their bytes, anything else a 1988 record.
+// The caller file's layout, told apart once from its content through the
+// table of readers: the two text drop files by their first line and length,
+// the two PCBOARD.SYS records by their bytes, anything else a 1988 record.
 
 #include "setup/caller_file.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "setup/newer_pcboard_record.h"
 #include "support/door_fixture.h"
@@ -76,6 +80,135 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"NewerRecord", NewerRecord{}.bytes(), CallerFileLayout::NewerPcboard},
         LayoutCase{"Empty", "", CallerFileLayout::Pcboard1988}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The table ---------------------------------------------------------------
+
+std::string exampleFile(const std::string& name) {
+  std::ifstream in(std::string(VOSKELT_EXAMPLES_DIR) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct ReaderSamples {
+  CallerFileLayout layout;
+  std::vector<std::string> samples;  // each as a host writes it
+};
+
+std::vector<ReaderSamples> everyReadersSamples() {
+  std::vector<ReaderSamples> all;
+  all.push_back({CallerFileLayout::Door32Sys,
+                 {Door32Sys{}.text(), door32(11, "0").text(), door32(11, "2", "\n").text(),
+                  door32Sys([](Door32Sys& f) {
+                    f.lines[1] = "0";
+                    f.lines[2] = "0";
+                    f.lines[10] = "0";
+                  }).text(),
+                  exampleFile("DOOR32.SYS")}});
+  all.push_back(
+      {CallerFileLayout::DoorSys,
+       {DoorSys{}.text(), doorSys(31, "COM1:", "\n").text(), doorSys(52, "COM1", "\n").text(),
+        doorSys(52, "COM0:").text(), exampleFile("DOOR.SYS")}});
+  std::vector<std::string> newer;
+  for (const std::size_t length : {128, 144, 148}) {
+    for (const char mode : {'Y', 'N', '7'}) {
+      newer.push_back(newerRecord(length, '\0', "Local", "38400", mode, {}).bytes());
+      newer.push_back(newerRecord(length, ' ', "14400", "38400", mode, {}).bytes());
+    }
+  }
+  newer.push_back(exampleFile("NEWER.SYS"));
+  all.push_back({CallerFileLayout::NewerPcboard, newer});
+  all.push_back({CallerFileLayout::Pcboard1988,
+                 {callerRecordBytes(remoteAnsiCaller()), localCallerRecord(),
+                  exampleFile("PCBOARD.SYS"), exampleFile("LOCAL.SYS")}});
+  return all;
+}
+
+std::size_t rowOf(CallerFileLayout layout) {
+  const std::span<const CallerFileReader> readers = callerFileReaders();
+  return static_cast<std::size_t>(
+      std::find_if(readers.begin(), readers.end(),
+                   [layout](const CallerFileReader& r) { return r.layout == layout; }) -
+      readers.begin());
+}
+
+// A new layout's test tried too early would take an older layout's files.
+TEST(CallerFileReaders, EachSampleIsClaimedByItsOwnRowAndByNoRowBeforeIt) {
+  const std::span<const CallerFileReader> readers = callerFileReaders();
+  const std::vector<ReaderSamples> all = everyReadersSamples();
+  ASSERT_EQ(all.size(), readers.size()) << "every row needs its samples here";
+  for (const ReaderSamples& reader : all) {
+    const std::size_t own = rowOf(reader.layout);
+    ASSERT_LT(own, readers.size());
+    ASSERT_EQ(std::count_if(readers.begin(), readers.end(),
+                            [&](const CallerFileReader& r) { return r.layout == reader.layout; }),
+              1);
+    for (std::size_t i = 0; i < reader.samples.size(); ++i) {
+      const std::string& sample = reader.samples[i];
+      SCOPED_TRACE(std::string(readers[own].name) + " sample " + std::to_string(i));
+      ASSERT_FALSE(sample.empty());
+      EXPECT_TRUE(readers[own].fits(sample));
+      for (std::size_t before = 0; before < own; ++before) {
+        EXPECT_FALSE(readers[before].fits(sample)) << "claimed by " << readers[before].name;
+      }
+      EXPECT_EQ(layoutOf(sample), reader.layout);
+    }
+  }
+}
+
+TEST(CallerFileReaders, TheLastRowTakesAnyFile) {
+  EXPECT_TRUE(callerFileReaders().back().fits(""));
+  EXPECT_TRUE(callerFileReaders().back().fits("anything at all"));
+  EXPECT_EQ(layoutOf("anything at all"), CallerFileLayout::Pcboard1988);
+}
+
+TEST(CallerFileReaders, ANodeDirectoryRanksItsDropFilesByName) {
+  struct Case {
+    const char* name;
+    std::optional<int> rank;
+  };
+  for (const Case& c : {
+           Case{"DOOR32.SYS", 0},
+           Case{"door32.sys", 0},
+           Case{"DOOR.SYS", 1},
+           Case{"Door.Sys", 1},
+           Case{"PCBOARD.SYS", 2},
+           Case{"pcboard.sys", 2},
+           Case{"DORINFO1.DEF", std::nullopt},
+           Case{"DOOR.SYS ", std::nullopt},
+           Case{"DOOR.SY", std::nullopt},
+           Case{"", std::nullopt},
+       }) {
+    EXPECT_EQ(dropFileRank(c.name), c.rank) << c.name;
+  }
+  EXPECT_EQ(dropFileNamesText(), "DOOR32.SYS, DOOR.SYS or PCBOARD.SYS");
+  EXPECT_EQ(dropFileShapesText(),
+            "a DOOR32.SYS has 11 lines or more, a DOOR.SYS 31, each with its own first line, "
+            "and a PCBOARD.SYS is 128, 144 or 148 bytes long");
+}
+
+// The rules every layout shares, each layout's local mark for a sample.
+TEST(CallerFileReaders, ALocalLoginOnlyInTheDoorConfigurationForm) {
+  struct Case {
+    CallerFileLayout layout;
+    std::string bytes;
+  };
+  for (const Case& c : {
+           Case{CallerFileLayout::Door32Sys, door32(11, "0").text()},
+           Case{CallerFileLayout::DoorSys, doorSys(52, "COM0:").text()},
+           Case{CallerFileLayout::NewerPcboard,
+                newerRecord(144, ' ', "Local", "38400", 'Y', {}).bytes()},
+           Case{CallerFileLayout::Pcboard1988, localCallerRecord()},
+       }) {
+    SCOPED_TRACE(std::string(callerFileReaders()[rowOf(c.layout)].name));
+    ASSERT_EQ(layoutOf(c.bytes), c.layout);
+    const CallerFacts configured = callerFacts(c.layout, c.bytes, StartForm::DoorConfiguration);
+    const CallerFacts dropped = callerFacts(c.layout, c.bytes, StartForm::DropFile);
+    EXPECT_TRUE(configured.localLogin);
+    EXPECT_FALSE(dropped.localLogin);
+    EXPECT_EQ(dropped.connectRate, "38400");
+    EXPECT_EQ(dropped.firstName, configured.firstName);
+    EXPECT_FALSE(dropped.hostRules);
+  }
+}
 
 // The bytes the newer layout tests are, in a 1988 record, the end of field
 // 5 and the start of the connect rate: no rate and no local mark the hosts

@@ -32,24 +32,19 @@ std::string synchronetWith(const std::map<int, std::string>& lines, std::size_t 
 TEST(CallinfoBbs, ReadsLine31AsTheRateAnd38400ForNone) {
   for (const auto& [line, rate] : std::map<std::string, std::string>{
            {"2400", "2400"}, {" 19200", "19200"}, {"0", "38400"}, {"FAST", "38400"}}) {
-    EXPECT_EQ(callinfoBbsFacts(synchronetWith({{31, line}}), StartForm::DropFile).connectRate, rate)
-        << line;
+    EXPECT_EQ(callinfoBbsFacts(synchronetWith({{31, line}})).connectRate, rate) << line;
   }
   // A file that stops before line 31.
-  EXPECT_EQ(callinfoBbsFacts(synchronetWith({}, 30), StartForm::DropFile).connectRate, "38400");
+  EXPECT_EQ(callinfoBbsFacts(synchronetWith({}, 30)).connectRate, "38400");
 }
 
-TEST(CallinfoBbs, AnsiOnlyOnColorAndLocalOnlyOnLocalInTheDoorConfigurationForm) {
+TEST(CallinfoBbs, AnsiOnlyOnColorAndLocalOnlyOnLocal) {
   for (const char* colour : {"MONO", "color", "COLOUR"}) {
-    EXPECT_FALSE(callinfoBbsFacts(synchronetWith({{6, colour}}), StartForm::DropFile).ansiGraphics)
-        << colour;
+    EXPECT_FALSE(callinfoBbsFacts(synchronetWith({{6, colour}})).ansiGraphics) << colour;
   }
   for (const char* where : {"REMOTE", "local", "COM0"}) {
-    EXPECT_FALSE(
-        callinfoBbsFacts(synchronetWith({{28, where}}), StartForm::DoorConfiguration).localLogin)
-        << where;
+    EXPECT_FALSE(callinfoBbsFacts(synchronetWith({{28, where}})).localLogin) << where;
   }
-  EXPECT_FALSE(callinfoBbsFacts(synchronetWith({{28, "LOCAL"}}), StartForm::DropFile).localLogin);
 }
 
 TEST(CallinfoBbs, IsTheLayoutOnlyWith25LinesARateCodeAndColorOrMono) {

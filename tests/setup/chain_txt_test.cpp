@@ -35,29 +35,21 @@ TEST(ChainTxt, ReadsLine20AsTheRateAnd38400ForKbOrNone) {
                                                                      {"0", "38400"},
                                                                      {"14400 BPS", "38400"},
                                                                      {"", "38400"}}) {
-    EXPECT_EQ(chainTxtFacts(synchronetWith({{20, line}}), StartForm::DropFile).connectRate, rate)
-        << line;
+    EXPECT_EQ(chainTxtFacts(synchronetWith({{20, line}})).connectRate, rate) << line;
   }
 }
 
 TEST(ChainTxt, GreetsTheRealNameOrTheAliasWhenThereIsNone) {
-  EXPECT_EQ(chainTxtFacts(synchronetWith({{2, "ALIAS"}, {3, "  MARY ANN"}}), StartForm::DropFile)
-                .firstName,
-            "MARY");
-  EXPECT_EQ(
-      chainTxtFacts(synchronetWith({{2, "DARK STAR"}, {3, "   "}}), StartForm::DropFile).firstName,
-      "DARK");
+  EXPECT_EQ(chainTxtFacts(synchronetWith({{2, "ALIAS"}, {3, "  MARY ANN"}})).firstName, "MARY");
+  EXPECT_EQ(chainTxtFacts(synchronetWith({{2, "DARK STAR"}, {3, "   "}})).firstName, "DARK");
 }
 
-TEST(ChainTxt, AnsiOnlyOnOneAndLocalOnlyOnZeroInTheDoorConfigurationForm) {
+TEST(ChainTxt, AnsiOnlyOnOneAndLocalOnlyOnZero) {
   for (const char* ansi : {"0", "2", "Y", ""}) {
-    EXPECT_FALSE(chainTxtFacts(synchronetWith({{14, ansi}}), StartForm::DropFile).ansiGraphics)
-        << ansi;
+    EXPECT_FALSE(chainTxtFacts(synchronetWith({{14, ansi}})).ansiGraphics) << ansi;
   }
   for (const char* remote : {"1", "", "00"}) {
-    EXPECT_FALSE(
-        chainTxtFacts(synchronetWith({{15, remote}}), StartForm::DoorConfiguration).localLogin)
-        << remote;
+    EXPECT_FALSE(chainTxtFacts(synchronetWith({{15, remote}})).localLogin) << remote;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "setup/caller_file.h"
 #include "support/drop_files.h"
 
 namespace voskelt::test {
@@ -32,7 +33,7 @@ TEST_P(Door32SysTest, ReadsItsLines) {
   const Door32SysCase& c = GetParam();
   Door32Sys file;
   c.change(file);
-  const CallerFacts facts = door32SysFacts(file.text(), c.form);
+  const CallerFacts facts = callerFacts(CallerFileLayout::Door32Sys, file.text(), c.form);
   EXPECT_EQ(facts.localLogin, c.localLogin);
   EXPECT_EQ(facts.socketHandle, c.socketHandle);
   EXPECT_EQ(facts.connectRate, c.rate);

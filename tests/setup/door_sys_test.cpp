@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "setup/caller_file.h"
 #include "support/door_fixture.h"
 #include "support/drop_files.h"
 
@@ -32,7 +33,7 @@ TEST_P(DoorSysTest, ReadsItsLinesAndNeverThePrivateOnes) {
   const DoorSysCase& c = GetParam();
   DoorSys file;
   c.change(file);
-  const CallerFacts facts = doorSysFacts(file.text(), c.form);
+  const CallerFacts facts = callerFacts(CallerFileLayout::DoorSys, file.text(), c.form);
   EXPECT_EQ(facts.localLogin, c.localLogin);
   EXPECT_EQ(facts.connectRate, c.rate);
   EXPECT_EQ(facts.localDisplay, c.localDisplay);

@@ -37,29 +37,25 @@ TEST(DorinfoDef, ReadsTheRateAsItsLeadingNumberAnd38400ForNone) {
                                           {"0 BAUD,N,8,1", "38400"},
                                           {"99999999999 BAUD", "38400"},
                                           {"9600", "9600"}}) {
-    EXPECT_EQ(dorinfoDefFacts(synchronetWith({{5, line}}), StartForm::DropFile).connectRate, rate)
-        << line;
+    EXPECT_EQ(dorinfoDefFacts(synchronetWith({{5, line}})).connectRate, rate) << line;
   }
 }
 
 TEST(DorinfoDef, GreetsTheFirstWordAndTakesAnythingButZeroForAnsi) {
-  const CallerFacts facts =
-      dorinfoDefFacts(synchronetWith({{7, "  MARY ANN"}, {10, "X"}}), StartForm::DropFile);
+  const CallerFacts facts = dorinfoDefFacts(synchronetWith({{7, "  MARY ANN"}, {10, "X"}}));
   EXPECT_EQ(facts.firstName, "MARY");
   EXPECT_TRUE(facts.ansiGraphics);
-  EXPECT_TRUE(dorinfoDefFacts(synchronetWith({{10, ""}}), StartForm::DropFile).ansiGraphics);
+  EXPECT_TRUE(dorinfoDefFacts(synchronetWith({{10, ""}})).ansiGraphics);
 }
 
 // Only an empty line 6 with 0 on 7 is icy_board's layout: a caller named 0
 // on an unshifted file is greeted so.
 TEST(DorinfoDef, IsShiftedOnlyByAnEmptyLine6AndZeroOn7) {
-  const CallerFacts unshifted =
-      dorinfoDefFacts(synchronetWith({{7, "0"}, {8, "JANE"}, {10, "0"}}), StartForm::DropFile);
+  const CallerFacts unshifted = dorinfoDefFacts(synchronetWith({{7, "0"}, {8, "JANE"}, {10, "0"}}));
   EXPECT_EQ(unshifted.firstName, "0");
   EXPECT_FALSE(unshifted.ansiGraphics);
   const CallerFacts shifted =
-      dorinfoDefFacts(synchronetWith({{6, ""}, {7, "0"}, {8, "JANE"}, {10, "0"}, {13, "1"}}, 16),
-                      StartForm::DropFile);
+      dorinfoDefFacts(synchronetWith({{6, ""}, {7, "0"}, {8, "JANE"}, {10, "0"}, {13, "1"}}, 16));
   EXPECT_EQ(shifted.firstName, "JANE");
   EXPECT_TRUE(shifted.ansiGraphics);
 }
@@ -78,12 +74,11 @@ TEST(DorinfoDef, IsTheLayoutOnlyWithTwelveToSixteenLinesAPortAndARate) {
   }
 }
 
-TEST(DorinfoDef, LocalLoginOnlyOnCom0InTheDoorConfigurationForm) {
+TEST(DorinfoDef, LocalLoginOnlyOnCom0) {
   for (const auto& [port, local] :
        std::map<std::string, bool>{{"COM0", true}, {"COM1", false}, {"COM2", false}}) {
     const std::string file = synchronetWith({{4, port}});
-    EXPECT_EQ(dorinfoDefFacts(file, StartForm::DoorConfiguration).localLogin, local) << port;
-    EXPECT_FALSE(dorinfoDefFacts(file, StartForm::DropFile).localLogin) << port;
+    EXPECT_EQ(dorinfoDefFacts(file).localLogin, local) << port;
   }
 }
 

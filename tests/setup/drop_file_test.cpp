@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
 
+#include "setup/caller_file.h"
 #include "support/door_fixture.h"
 #include "support/drop_files.h"
 #include "support/log_lines.h"
@@ -17,7 +17,8 @@
 namespace voskelt::test {
 namespace {
 
-using std::chrono::seconds;
+using std::chrono::milliseconds;
+using namespace std::chrono_literals;
 
 class DropFileTest : public DoorTest {
  protected:
@@ -28,12 +29,6 @@ class DropFileTest : public DoorTest {
     removeFile("DOOR.CFG");
     removeFile("PCBOARD.SYS");
     sim.environment.entries = {"PCB=/DTE"};
-  }
-
-  [[nodiscard]] long opens() const {
-    return std::count_if(
-        sim.serial.events.begin(), sim.serial.events.end(),
-        [](const sim::SerialEvent& e) { return e.kind == sim::SerialEvent::Kind::Open; });
   }
 
   // Every byte the run sent, showed, logged or told the sysop.
@@ -112,7 +107,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    "COM1:38400,N,8,1,CS,DS", std::nullopt},
                       // Its own rate, expanded; neither PCBOARD.DAT nor /DTE.
                       HostFileCase{"Pcboard1988", callerRecordBytes(remoteAnsiCaller()), "JOHN",
-                                   true, "COM1:14400,N,8,1,CS,DS", std::nullopt}),
+                                   true, "COM1:14400,N,8,1,CS,DS", std::nullopt},
+                      // A local mark is a door configuration's local login only:
+                      // icy_board writes "Local" for every caller. (These two
+                      // were local logins, on the console alone, before.)
+                      HostFileCase{"NewerPcboardSysLocalAsIcyBoardWritesIt",
+                                   newerRecord(148, ' ', "Local", "57600", 'Y', {{128, 1}}).bytes(),
+                                   "JOHN", true, "COM1:57600,N,8,1,CS,DS", std::nullopt},
+                      HostFileCase{"Pcboard1988LocalMarkAt38400", localCallerRecord(), "JOHN", true,
+                                   "COM1:38400,N,8,1,CS,DS", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DropFileTest, NameWithControlBytesIsSentAsAnyNameIs) {
@@ -120,14 +123,6 @@ TEST_F(DropFileTest, NameWithControlBytesIsSentAsAnyNameIs) {
             doorSys([](DoorSys& f) { f.lines[10] = "J\x1B[2J\xFF\x01n Smith"; }).text());
   EXPECT_EQ(runDoorWithDropFile("DOOR.SYS"), exit_status::kNormal);
   EXPECT_EQ(sim.serial.received(), greetingBytes("J\x1B[2J\xFF\x01n", "CHESS", true));
-}
-
-TEST_F(DropFileTest, LocalLoginOfAPcboardSysNeedsNoLine) {
-  writeFile("PCBOARD.SYS", localCallerRecord());
-  sim.handedLine.standardOutputUsable = false;
-  EXPECT_EQ(runDoorWithDropFile("PCBOARD.SYS"), exit_status::kNormal);
-  EXPECT_EQ(opens(), 0);
-  EXPECT_EQ(sim.console.screen(), greetingConsole("JOHN", "CHESS"));
 }
 
 TEST_F(DropFileTest, DoorNameIsTheRestOfTheCommandLineWithoutTrailingBlanks) {
@@ -140,7 +135,7 @@ TEST_F(DropFileTest, DoorNameIsTheRestOfTheCommandLineWithoutTrailingBlanks) {
 
 struct DirectoryCase {
   const char* name;
-  std::vector<std::pair<std::string, int>> files;  // name, modified (seconds)
+  std::vector<std::pair<std::string, milliseconds>> files;  // name, modified
   std::string chosen;
 };
 
@@ -150,23 +145,25 @@ class DropFileDirectoryTest : public DropFileTest,
                               public ::testing::WithParamInterface<DirectoryCase> {};
 
 // Each file greets by its own name, so the greeting shows which was read.
-TEST_P(DropFileDirectoryTest, ReadsTheDropFileModifiedLast) {
+std::string namedDropFile(const std::string& name) {
+  switch (dropFileRank(name).value_or(-1)) {
+    case 0:
+      return door32Sys([&name](Door32Sys& f) { f.lines[6] = name; }).text();
+    case 1:
+      return doorSys([&name](DoorSys& f) { f.lines[10] = name; }).text();
+    case 2:
+      return callerRecordBytes({{6, "9600"}, {8, name}});
+    default:
+      return "not a drop file";
+  }
+}
+
+TEST_P(DropFileDirectoryTest, ReadsTheFirstDropFileOfTheLatestCall) {
   const DirectoryCase& c = GetParam();
   sim.files.makeDirectory("/bbs/node 2");
-  for (const auto& file : c.files) {
-    const std::string& name = file.first;
-    std::string bytes;
-    if (name == "notes.txt") {
-      bytes = "notes";
-    } else if (name.size() == 10) {
-      bytes = door32Sys([&name](Door32Sys& f) { f.lines[6] = name; }).text();
-    } else if (name.size() == 8) {
-      bytes = doorSys([&name](DoorSys& f) { f.lines[10] = name; }).text();
-    } else {
-      bytes = callerRecordBytes({{6, "9600"}, {8, name}});
-    }
-    writeFile("/bbs/node 2/" + name, bytes);
-    sim.files.at("/bbs/node 2/" + name).modified = seconds(file.second);
+  for (const auto& [name, modified] : c.files) {
+    writeFile("/bbs/node 2/" + name, namedDropFile(name));
+    sim.files.at("/bbs/node 2/" + name).modified = modified;
   }
 
   EXPECT_EQ(runDoorWithDropFile("/bbs/node 2"), exit_status::kNormal);
@@ -175,18 +172,49 @@ TEST_P(DropFileDirectoryTest, ReadsTheDropFileModifiedLast) {
   EXPECT_EQ(state().firstName, c.chosen);
 }
 
+// The files modified within 10 seconds before the newest drop file are one
+// call's; among them DOOR32.SYS, then DOOR.SYS, then PCBOARD.SYS. (Before
+// this rule the one modified last was read: "OneCallDoor32SysFirst" and
+// "OneCallDoorSysBeforePcboardSys" read DOOR.SYS and PCBOARD.SYS then.)
 INSTANTIATE_TEST_SUITE_P(
     Directories, DropFileDirectoryTest,
     ::testing::Values(
-        DirectoryCase{"OneFile", {{"door32.sys", 5}}, "door32.sys"},
-        DirectoryCase{"LatestWins", {{"DOOR32.SYS", 5}, {"DOOR.SYS", 9}}, "DOOR.SYS"},
-        DirectoryCase{"LatestPcboardSys", {{"DOOR32.SYS", 5}, {"PCBOARD.SYS", 6}}, "PCBOARD.SYS"},
-        DirectoryCase{"TieGoesToDoor32Sys",
-                      {{"PCBOARD.SYS", 7}, {"door.sys", 7}, {"Door32.Sys", 7}},
-                      "Door32.Sys"},
+        DirectoryCase{"OneFile", {{"door32.sys", 5s}}, "door32.sys"},
         DirectoryCase{
-            "TieGoesToDoorSysBeforePcboardSys", {{"pcboard.sys", 7}, {"DOOR.SYS", 7}}, "DOOR.SYS"},
-        DirectoryCase{"OtherFilesIgnored", {{"notes.txt", 99}, {"door.sys", 3}}, "door.sys"}),
+            "OneCallDoor32SysFirst", {{"DOOR32.SYS", 5s}, {"DOOR.SYS", 9s}}, "DOOR32.SYS"},
+        DirectoryCase{
+            "OneCallDoorSysBeforePcboardSys", {{"PCBOARD.SYS", 9s}, {"DOOR.SYS", 5s}}, "DOOR.SYS"},
+        // Magicka writes door32.sys, then dorinfo1.def, then door.sys.
+        DirectoryCase{"MagickasOrder",
+                      {{"door32.sys", 1000ms}, {"dorinfo1.def", 1002ms}, {"door.sys", 1004ms}},
+                      "door32.sys"},
+        DirectoryCase{"TenSecondsApartStillOneCall",
+                      {{"DOOR32.SYS", 0ms}, {"DOOR.SYS", 10'000ms}},
+                      "DOOR32.SYS"},
+        DirectoryCase{"JustOverTenSecondsAnOlderCall",
+                      {{"DOOR32.SYS", 0ms}, {"DOOR.SYS", 10'001ms}},
+                      "DOOR.SYS"},
+        DirectoryCase{"StaleDoor32SysBesideAFreshDoorSys",
+                      {{"DOOR32.SYS", 0s}, {"DOOR.SYS", 3600s}},
+                      "DOOR.SYS"},
+        DirectoryCase{"StaleDoor32SysBesideAFreshCall",
+                      {{"DOOR32.SYS", 0s}, {"PCBOARD.SYS", 3600s}, {"DOOR.SYS", 3595s}},
+                      "DOOR.SYS"},
+        DirectoryCase{"FreshPcboardSysBesideAStaleCall",
+                      {{"DOOR32.SYS", 50s}, {"DOOR.SYS", 51s}, {"PCBOARD.SYS", 100s}},
+                      "PCBOARD.SYS"},
+        DirectoryCase{"TieGoesToDoor32Sys",
+                      {{"PCBOARD.SYS", 7s}, {"door.sys", 7s}, {"Door32.Sys", 7s}},
+                      "Door32.Sys"},
+        DirectoryCase{"TieGoesToDoorSysBeforePcboardSys",
+                      {{"pcboard.sys", 7s}, {"DOOR.SYS", 7s}},
+                      "DOOR.SYS"},
+        DirectoryCase{"OfOneNameTheLaterWritten", {{"DOOR.SYS", 5s}, {"door.sys", 7s}}, "door.sys"},
+        DirectoryCase{"OfOneNameAtOneTimeTheLowerByteOrder",
+                      {{"door.sys", 7s}, {"DOOR.SYS", 7s}},
+                      "DOOR.SYS"},
+        // Only drop files count for the newest.
+        DirectoryCase{"OtherFilesIgnored", {{"notes.txt", 99s}, {"door.sys", 3s}}, "door.sys"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DropFileTest, DirectoryWithATrailingSlash) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "setup/caller_file.h"
 #include "support/door_fixture.h"
 
 namespace voskelt::test {
@@ -63,7 +64,8 @@ class Pcboard1988FactsTest : public ::testing::TestWithParam<FactsCase> {};
 
 TEST_P(Pcboard1988FactsTest, GivesTheFieldsMeaning) {
   const FactsCase& c = GetParam();
-  const CallerFacts read = pcboard1988Facts(callerRecordBytes(c.fields), c.form);
+  const CallerFacts read =
+      callerFacts(CallerFileLayout::Pcboard1988, callerRecordBytes(c.fields), c.form);
   EXPECT_EQ(read.localDisplay, c.facts.localDisplay);
   EXPECT_EQ(read.ansiGraphics, c.facts.ansiGraphics);
   EXPECT_EQ(read.firstName, c.facts.firstName);
@@ -88,10 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{6, "loca"}},
                                 StartForm::DoorConfiguration,
                                 facts(false, false, "", true, "loca", true, false)},
+                      // With a drop file the caller is on the line handed over
+                      // whatever the mark (hosts write one for remote callers
+                      // too), at 38400, as no rate; the mark made a local
+                      // login here before.
                       FactsCase{"LocalMarkWithDropFile",
                                 {{6, "Loca"}},
                                 StartForm::DropFile,
-                                facts(false, false, "", true, "Loca", false, false)},
+                                facts(false, false, "", false, "38400", false, false)},
                       FactsCase{"NoLocalMarkInOtherCases",
                                 {{6, "LoCa"}},
                                 StartForm::DoorConfiguration,

@@ -32,20 +32,16 @@ std::string synchronetWith(const std::map<int, std::string>& lines, std::size_t 
 TEST(SfdoorsDat, ReadsLine5AsTheRateAnd38400ForNone) {
   for (const auto& [line, rate] :
        std::map<std::string, std::string>{{"2400", "2400"}, {"0", "38400"}, {"00", "38400"}}) {
-    EXPECT_EQ(sfdoorsDatFacts(synchronetWith({{5, line}}), StartForm::DropFile).connectRate, rate)
-        << line;
+    EXPECT_EQ(sfdoorsDatFacts(synchronetWith({{5, line}})).connectRate, rate) << line;
   }
 }
 
 TEST(SfdoorsDat, GreetsLine4AndTakesAnsiFromALeadingT) {
-  const CallerFacts facts =
-      sfdoorsDatFacts(synchronetWith({{4, " Mary Ann"}, {10, "T"}}), StartForm::DropFile);
+  const CallerFacts facts = sfdoorsDatFacts(synchronetWith({{4, " Mary Ann"}, {10, "T"}}));
   EXPECT_EQ(facts.firstName, "Mary");
   EXPECT_TRUE(facts.ansiGraphics);
   for (const char* graphics : {"FALSE", "true", "F"}) {
-    EXPECT_FALSE(
-        sfdoorsDatFacts(synchronetWith({{10, graphics}}), StartForm::DropFile).ansiGraphics)
-        << graphics;
+    EXPECT_FALSE(sfdoorsDatFacts(synchronetWith({{10, graphics}})).ansiGraphics) << graphics;
   }
 }
 

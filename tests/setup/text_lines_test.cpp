@@ -57,25 +57,27 @@ TEST(TextLines, FirstWordSkipsLeadingBlanksAndEndsAtABlankOrTab) {
   EXPECT_EQ(firstWord("J\x01\xFFn x"), "J\x01\xFFn");
 }
 
-TEST(TextLines, RateIsAPositiveNumberOrNothing) {
+// The rule of every text drop file: a rate that is not a positive number
+// is 38400.
+TEST(TextLines, RateIsAPositiveNumberOr38400) {
   struct Case {
-    const char* text;
-    std::optional<std::string> rate;
+    const char* line;
+    const char* rate;
   };
   for (const Case& c : {
            Case{"38400", "38400"},
            Case{"  57600", "57600"},
            Case{"0300", "300"},
            Case{"115200", "115200"},
-           Case{"0", std::nullopt},
-           Case{"", std::nullopt},
-           Case{"-1", std::nullopt},
-           Case{"+9600", std::nullopt},
-           Case{"9600bps", std::nullopt},
-           Case{"99999999999", std::nullopt},
-           Case{"Local", std::nullopt},
+           Case{"0", "38400"},
+           Case{"", "38400"},
+           Case{"-1", "38400"},
+           Case{"+9600", "38400"},
+           Case{"9600bps", "38400"},
+           Case{"99999999999", "38400"},
+           Case{"Local", "38400"},
        }) {
-    EXPECT_EQ(positiveRate(c.text), c.rate) << c.text;
+    EXPECT_EQ(textFileRate(c.line), c.rate) << c.line;
   }
 }
 

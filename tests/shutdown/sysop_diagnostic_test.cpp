@@ -38,8 +38,8 @@ const std::vector<Cause> kCauses = {
     {"EmptyCommandLine",
      [](sim::SimulatedPlatform&) {},
      {"voskelt: the command line names no door configuration: the host starts the door in its "
-      "directory as \"voskelt CONFIG/DOOR-NAME\"; voskelt --help tells more (error 64 in line "
-      "10040)"},
+      "directory as \"voskelt CONFIG/DOOR-NAME\", or with its drop file as \"voskelt "
+      "--drop-file PATH DOOR-NAME\"; voskelt --help tells more (error 64 in line 10040)"},
      ""},
     {"DoorConfigIsADirectory",
      [](sim::SimulatedPlatform& s) {

@@ -134,4 +134,10 @@ std::string failureNotices(const std::string& first, int error, int label) {
          " in line  " + std::to_string(label) + "\n";
 }
 
+std::string withCrBeforeLineFeeds(const std::string& text) {
+  std::string cooked;
+  for (const char c : text) cooked += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return cooked;
+}
+
 }  // namespace voskelt::test

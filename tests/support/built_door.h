@@ -111,4 +111,7 @@ std::size_t fillUp(int fd);
 // name the module and the error.
 std::string failureNotices(const std::string& first, int error, int label = 10040);
 
+// The text as a cooked terminal shows it: a CR before each LF.
+std::string withCrBeforeLineFeeds(const std::string& text);
+
 }  // namespace voskelt::test

@@ -689,4 +689,19 @@ std::vector<HostSample> sfdoorsDatSamples() {
   };
 }
 
+std::vector<HostSample> everyHostSample() {
+  std::vector<HostSample> all;
+  for (const auto& [layout, samples] : std::vector<std::pair<std::string, std::vector<HostSample>>>{
+           {"DorinfoDef", dorinfoDefSamples()},
+           {"ChainTxt", chainTxtSamples()},
+           {"CallinfoBbs", callinfoBbsSamples()},
+           {"SfdoorsDat", sfdoorsDatSamples()}}) {
+    for (HostSample sample : samples) {
+      sample.name = layout + sample.name;
+      all.push_back(std::move(sample));
+    }
+  }
+  return all;
+}
+
 }  // namespace voskelt::test

@@ -31,7 +31,7 @@ struct HostSample {
   std::string firstName;
   bool ansi;
   std::string rate;
-  bool localLogin;  // in the door-configuration form; never with the drop file
+  bool localLogin;  // as the file marks it; the door-configuration form's only
 };
 
 void PrintTo(const HostSample& sample, std::ostream* os);
@@ -42,5 +42,8 @@ std::vector<HostSample> dorinfoDefSamples();
 std::vector<HostSample> chainTxtSamples();
 std::vector<HostSample> callinfoBbsSamples();
 std::vector<HostSample> sfdoorsDatSamples();
+
+// All of them, each named by its layout as well ("ChainTxtWwivLocal").
+std::vector<HostSample> everyHostSample();
 
 }  // namespace voskelt::test

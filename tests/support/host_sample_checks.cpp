@@ -15,7 +15,7 @@ std::string factsText(const CallerFacts& facts) {
          (facts.socketHandle ? std::to_string(*facts.socketHandle) : "none");
 }
 
-void expectReadAsTheHostMeansIt(const HostSample& sample, LayoutTest fits, LayoutReader read) {
+void expectReadAsTheHostMeansIt(const HostSample& sample, LayoutTest fits, LayoutReader readFile) {
   const std::string text = sample.file.text();
   EXPECT_TRUE(fits(text));
 
@@ -25,23 +25,18 @@ void expectReadAsTheHostMeansIt(const HostSample& sample, LayoutTest fits, Layou
   expected.ansiGraphics = sample.ansi;
   expected.connectRate = sample.rate;
   expected.localLogin = sample.localLogin;
-  const CallerFacts configured = read(text, StartForm::DoorConfiguration);
-  EXPECT_EQ(factsText(configured), factsText(expected));
-  expected.localLogin = false;
-  const CallerFacts dropped = read(text, StartForm::DropFile);
-  EXPECT_EQ(factsText(dropped), factsText(expected));
+  const CallerFacts read = readFile(text);
+  EXPECT_EQ(factsText(read), factsText(expected));
 
   for (const int line : sample.unreadLines) {
     const std::string& secret = sample.file.lines.at(line - 1);
-    EXPECT_FALSE(holdsPieceOf(configured.firstName + configured.connectRate, secret))
-        << "line " << line;
+    EXPECT_FALSE(holdsPieceOf(read.firstName + read.connectRate, secret)) << "line " << line;
     // Texts that would tell something on a line that is read.
     for (const char* other : {"", "0", "1", "5", "COM0", "COLOR", "LOCAL", "TRUE", "8N1", "Qz"}) {
       HostFile changed = sample.file;
       changed.lines.at(line - 1) = other;
       EXPECT_EQ(fits(changed.text()), true) << "line " << line << " " << other;
-      EXPECT_EQ(factsText(read(changed.text(), StartForm::DoorConfiguration)),
-                factsText(configured))
+      EXPECT_EQ(factsText(readFile(changed.text())), factsText(read))
           << "line " << line << " " << other;
     }
   }

@@ -12,10 +12,10 @@ namespace voskelt::test {
 std::string factsText(const CallerFacts& facts);
 
 using LayoutTest = bool (*)(std::string_view fileBytes);
-using LayoutReader = CallerFacts (*)(std::string_view fileBytes, StartForm form);
+using LayoutReader = CallerFacts (*)(std::string_view fileBytes);
 
-// The sample fits the layout's test and is read as the host means it, in
-// both forms; another text on any of its unread lines changes nothing.
+// The sample fits the layout's test and is read as the host means it;
+// another text on any of its unread lines changes nothing.
 void expectReadAsTheHostMeansIt(const HostSample& sample, LayoutTest fits, LayoutReader read);
 
 }  // namespace voskelt::test

@@ -52,6 +52,7 @@ struct ChildPlan {
   char* const* envp;
   volatile StartReport* report;
   struct sigaction defaultAction;
+  struct sigaction ignoreAction;
   sigset_t noSignals;
   sigset_t blocked;
 };
@@ -86,6 +87,9 @@ struct ChildPlan {
       if (::sigaction(number, &plan.defaultAction, nullptr) != 0) fail(plan, 's');
     }
     if (::sigprocmask(SIG_SETMASK, &plan.noSignals, nullptr) != 0) fail(plan, 's');
+  }
+  for (const int number : launch.ignoredSignals) {
+    if (::sigaction(number, &plan.ignoreAction, nullptr) != 0) fail(plan, 's');
   }
   if (!launch.blockedSignals.empty() && ::sigprocmask(SIG_BLOCK, &plan.blocked, nullptr) != 0) {
     fail(plan, 's');
@@ -144,9 +148,11 @@ Child::Child(const Launch& launch) {
   volatile StartReport failure{0, 0};
   ChildPlan plan{launch,   argv.data(), launch.environment.empty() ? environ : envp.data(),
                  &failure, {},          {},
-                 {}};
+                 {},       {}};
   plan.defaultAction.sa_handler = SIG_DFL;
   sigemptyset(&plan.defaultAction.sa_mask);
+  plan.ignoreAction.sa_handler = SIG_IGN;
+  sigemptyset(&plan.ignoreAction.sa_mask);
   sigemptyset(&plan.noSignals);
   sigemptyset(&plan.blocked);
   for (const int number : launch.blockedSignals) sigaddset(&plan.blocked, number);

@@ -67,6 +67,8 @@ struct Launch {
   // Signals the program starts with blocked, as a host's mask would leave
   // them; the rest of the mask as above.
   std::vector<int> blockedSignals;
+  // Signals the program starts with ignored, as a host may leave them.
+  std::vector<int> ignoredSignals;
   // Started by root: runs as the user nobody (65534), so that file
   // permissions count as they do for a node's own user.
   bool unprivileged = false;

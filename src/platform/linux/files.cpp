@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "platform/buffered_text_file.h"
@@ -197,11 +198,15 @@ ErrorNumber LinuxFileSystem::readDirectory(const std::string& path,
   const int fd = ::dirfd(directory);
   errno = 0;
   while (const dirent* entry = ::readdir(directory)) {
-    struct stat info {};
-    const bool plain = ::fstatat(fd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
-    const auto modified =
-        std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
-    entries.push_back({entry->d_name, plain ? modified : std::chrono::nanoseconds{}, plain});
+    // The directory itself and its parent are no entries the host put there.
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") {
+      struct stat info {};
+      const bool plain = ::fstatat(fd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+      const auto modified = std::chrono::seconds(info.st_mtim.tv_sec) +
+                            std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+      entries.push_back({std::string(name), plain ? modified : std::chrono::nanoseconds{}, plain});
+    }
     errno = 0;
   }
   const int readErrno = errno;

@@ -1,22 +1,16 @@
 #include "platform/linux/port_mapping.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
+
+#include "platform/line_texts.h"
 
 namespace voskelt {
 
 std::optional<int> comPortNumber(std::string_view portName) {
-  constexpr std::string_view kPrefix = "com";
-  if (portName.size() <= kPrefix.size()) return std::nullopt;
-  for (std::size_t i = 0; i < kPrefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(portName[i])) != kPrefix[i]) return std::nullopt;
-  }
-  const std::string_view digits = portName.substr(kPrefix.size());
-  // from_chars would accept a sign; the name must be digits only.
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
+  const std::optional<std::string_view> spelled = comPortDigits(portName, ComLetters::AnyCase);
+  if (!spelled) return std::nullopt;
+  const std::string_view digits = *spelled;
   int number = 0;
   const auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
   if (status != std::errc{} || end != digits.data() + digits.size() || number < 1) {

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -11,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/line_texts.h"
 #include "platform/linux/bounded_write.h"
 #include "platform/linux/port_mapping.h"
 
@@ -27,18 +27,11 @@ std::string_view trimBlanks(std::string_view text) {
 }
 
 // The rate is the text between ":" and the first ",".
-std::optional<std::uint32_t> parseRate(std::string_view settings) {
+std::optional<std::uint32_t> settingsRate(std::string_view settings) {
   const std::size_t colon = settings.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   std::string_view text = settings.substr(colon + 1);
-  text = trimBlanks(text.substr(0, text.find(',')));
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
-    return std::nullopt;
-  }
-  std::uint32_t rate = 0;
-  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), rate);
-  if (status != std::errc{} || end != text.data() + text.size() || rate == 0) return std::nullopt;
-  return rate;
+  return parseRate(trimBlanks(text.substr(0, text.find(','))), RateEnd::TextEnd);
 }
 
 ErrorNumber openFailure(int errorCode) {
@@ -76,7 +69,7 @@ ErrorNumber LinuxSerialChannel::open(std::string_view settings, int /*bufferLeng
   device_ = *device != kStandardOutputDevice ? *device
             : handed == standardOutput_      ? "standard output"
                                              : "descriptor " + std::to_string(handed);
-  const std::optional<std::uint32_t> rate = parseRate(settings);
+  const std::optional<std::uint32_t> rate = settingsRate(settings);
   if (!rate) return failed(error::kIllegalFunctionCall, "the line rate is not a positive number");
 
   int failure = 0;

@@ -28,8 +28,12 @@ constexpr std::string_view kProgramPrefix = "voskelt: ";
 }  // namespace
 
 LinuxSysopDiagnostics::LinuxSysopDiagnostics(int errorFd, int outputFd, const PortMapping& mapping,
-                                             SystemLog systemLog)
-    : errorFd_(errorFd), outputFd_(outputFd), mapping_(mapping), systemLog_(std::move(systemLog)) {}
+                                             SystemLog systemLog, SystemLog lastResort)
+    : errorFd_(errorFd),
+      outputFd_(outputFd),
+      mapping_(mapping),
+      systemLog_(std::move(systemLog)),
+      lastResort_(std::move(lastResort)) {}
 
 void LinuxSysopDiagnostics::setCallerPort(std::string_view portName) {
   callerDevice_ = mapping_.portDevicePath(portName);
@@ -63,7 +67,11 @@ void LinuxSysopDiagnostics::report(std::string_view line) {
   if (line.substr(0, kProgramPrefix.size()) == kProgramPrefix) {
     line.remove_prefix(kProgramPrefix.size());
   }
-  if (!systemLogGivenUp_ && !systemLog_(line)) systemLogGivenUp_ = true;
+  if (!systemLogGivenUp_) {
+    if (systemLog_(line)) return;
+    systemLogGivenUp_ = true;
+  }
+  if (lastResort_) static_cast<void>(lastResort_(line));
 }
 
 bool LinuxSysopDiagnostics::writeToError(std::string_view line) {

@@ -20,7 +20,8 @@ namespace voskelt {
 //
 // A line that standard error cannot take (left out, standard error closed
 // or /dev/null, or given up) goes to the system log instead, until the log
-// fails to take one.
+// fails to take one; a line the log does not take goes to the last resort,
+// if there is one.
 class LinuxSysopDiagnostics : public SysopDiagnostics {
  public:
   // False when the log did not take the line.
@@ -28,7 +29,7 @@ class LinuxSysopDiagnostics : public SysopDiagnostics {
 
   LinuxSysopDiagnostics(int errorFd, int outputFd,
                         const PortMapping& mapping = configuredPortMapping(),
-                        SystemLog systemLog = writeToSystemLog);
+                        SystemLog systemLog = writeToSystemLog, SystemLog lastResort = {});
 
   void setCallerPort(std::string_view portName) override;
   void report(std::string_view line) override;
@@ -44,6 +45,7 @@ class LinuxSysopDiagnostics : public SysopDiagnostics {
   int outputFd_;
   const PortMapping& mapping_;
   SystemLog systemLog_;
+  SystemLog lastResort_;
   std::optional<std::string> callerDevice_;
   bool givenUp_ = false;
   bool systemLogGivenUp_ = false;

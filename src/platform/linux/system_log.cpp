@@ -16,9 +16,10 @@ namespace {
 
 constexpr const char* kLogSocket = "/dev/log";
 
-// "<11>Dec  5 09:05:30 voskelt: LINE": user.err (8 + 3), the local time as
-// syslog(3) writes it, whatever the locale, and the identity.
-std::string logMessage(std::string_view line) {
+}  // namespace
+
+// The local time as syslog(3) writes it, whatever the locale.
+std::string taggedLine(std::string_view line) {
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const std::time_t now = std::time(nullptr);
@@ -27,14 +28,11 @@ std::string logMessage(std::string_view line) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%s %2d %02d:%02d:%02d", kMonths[local.tm_mon], local.tm_mday,
                 local.tm_hour, local.tm_min, local.tm_sec);
-  std::string message = "<11>";
-  message += stamp;
-  message += " voskelt: ";
-  message += line;
-  return message;
+  std::string tagged = stamp;
+  tagged += " voskelt[" + std::to_string(::getpid()) + "]: ";
+  tagged += line;
+  return tagged;
 }
-
-}  // namespace
 
 bool writeToSystemLog(std::string_view line) {
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -43,9 +41,11 @@ bool writeToSystemLog(std::string_view line) {
   address.sun_family = AF_UNIX;
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", kLogSocket);
   // A datagram goes whole or not at all; the bounded writer waits for room.
+  // Facility user, priority err: 8 + 3.
   const bool taken =
       ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-      bounded::writeAll({fd, bounded::sendWithoutWaiting, false, nullptr}, logMessage(line))
+      bounded::writeAll({fd, bounded::sendWithoutWaiting, false, nullptr},
+                        "<11>" + taggedLine(line))
               .written == bounded::Written::All;
   static_cast<void>(::close(fd));
   return taken;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace voskelt {
@@ -11,5 +12,9 @@ namespace voskelt {
 // is dropped at once; nothing falls back to the console, which may be a
 // serial line. False when the log did not take the line.
 bool writeToSystemLog(std::string_view line);
+
+// The line as the system log's files show it: "Dec  5 09:05:30
+// voskelt[PID]: LINE", the local time, the identity and the process id.
+std::string taggedLine(std::string_view line);
 
 }  // namespace voskelt

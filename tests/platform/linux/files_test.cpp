@@ -98,8 +98,8 @@ TEST_F(LinuxFilesTest, CallerFileReadGivesItsBytesUpToTheLimit) {
   }
 }
 
-// A node directory: its entries by name, with the time each was modified;
-// only plain files count as files.
+// A node directory: its entries by name, with the time each was modified,
+// "." and ".." left out; only plain files count as files.
 TEST_F(LinuxFilesTest, DirectoryListsItsEntriesWithTheirModificationTimes) {
   fs::create_directory(path("node 1"));
   put("node 1/door32.sys", "2\r\n");
@@ -115,6 +115,7 @@ TEST_F(LinuxFilesTest, DirectoryListsItsEntriesWithTheirModificationTimes) {
 
   std::vector<DirectoryEntry> entries;
   ASSERT_EQ(files.readDirectory(path("node 1"), entries), error::kNone);
+  EXPECT_EQ(entries.size(), 3U);
   std::map<std::string, DirectoryEntry> byName;
   for (const DirectoryEntry& entry : entries) byName[entry.name] = entry;
   ASSERT_EQ(byName.count("door32.sys"), 1U);

@@ -196,5 +196,39 @@ TEST(LinuxSysopDiagnosticsTest, ASystemLogThatTookNothingIsGivenUp) {
   EXPECT_EQ(systemLog.lines, std::vector<std::string>{kLoggedLine});
 }
 
+// The last resort gets a line only when neither standard error nor the
+// system log took it; the given-up system log is not asked again.
+TEST(LinuxSysopDiagnosticsTest, TheLastResortGetsWhatTheSystemLogDidNotTake) {
+  struct Case {
+    const char* name;
+    bool errorTakes;
+    bool logTakes;
+    std::vector<std::string> logged;
+    std::vector<std::string> lastResort;
+  };
+  const std::vector<Case> cases = {
+      {"standard error takes it", true, false, {}, {}},
+      {"the system log takes it", false, true, {kLoggedLine, kLoggedLine}, {}},
+      {"neither takes it", false, false, {kLoggedLine}, {kLoggedLine, kLoggedLine}},
+  };
+  for (const Case& c : cases) {
+    Stream output;
+    Stream error;
+    const harness::Fd null = harness::openNull();
+    SystemLogLines systemLog;
+    systemLog.taking = c.logTakes;
+    SystemLogLines lastResort;
+    LinuxSysopDiagnostics diagnostics(c.errorTakes ? error.writeEnd() : null.get(),
+                                      output.writeEnd(), configuredPortMapping(),
+                                      systemLog.writer(), lastResort.writer());
+    diagnostics.report(kLine);
+    diagnostics.report(kLine);
+    EXPECT_EQ(error.taken(), c.errorTakes ? std::string(kLine) + "\n" + kLine + "\n" : "")
+        << c.name;
+    EXPECT_EQ(systemLog.lines, c.logged) << c.name;
+    EXPECT_EQ(lastResort.lines, c.lastResort) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace voskelt::test

@@ -1,0 +1,24 @@
+#include "setup/name_texts.h"
+
+namespace voskelt {
+
+std::string trimTrailingBlanks(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
+}
+
+std::string normalizedPortName(std::string_view name) {
+  std::string normal = trimTrailingBlanks(name);
+  if (normal.size() > 4 && normal[4] == ':') {
+    normal[4] = ' ';
+    normal = trimTrailingBlanks(normal);
+  }
+  return normal;
+}
+
+std::string shownPortName(std::string_view name) {
+  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  return std::string(name);
+}
+
+}  // namespace voskelt

@@ -1,0 +1,358 @@
+// The built door started with a command after "--", as a host starts the
+// greeting and then the slow door in one setting: the door greets, then the
+// command takes its process over. The command here is
+// voskelt_command_report, which writes down what it was started with; the
+// same command started by the host itself says what the host gave.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness/environment.h"
+#include "harness/escape.h"
+#include "harness/loopback.h"
+#include "harness/program.h"
+#include "harness/pseudo_terminal.h"
+#include "support/built_door.h"
+#include "support/door_fixture.h"
+#include "support/drop_files.h"
+#include "support/log_lines.h"
+
+namespace voskelt::test {
+namespace {
+
+namespace fs = std::filesystem;
+using harness::Connection;
+using harness::Fd;
+using SteadyClock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int kCommandStatus = 42;
+constexpr const char* kCommandText = "the slow door";
+// The DOOR32.SYS's handle: not one of the standard three.
+constexpr int kHandle = 5;
+
+// How the host hands the caller over.
+enum class Line {
+  Terminal,      // a pseudo-terminal as standard I/O and controlling terminal
+  Pipes,         // standard output and error pipes
+  Door32Socket,  // a loopback socket at kHandle, standard I/O /dev/null
+};
+
+struct Started {
+  harness::Ending ending;
+  pid_t pid = -1;
+  std::string callerBytes;
+  std::string errors;
+};
+
+void PrintTo(const Started& run, std::ostream* os) {
+  *os << "status " << run.ending.status() << (run.ending.timedOut ? " (timed out)" : "")
+      << ", caller [" << harness::escapeBytes(run.callerBytes) << "], errors [" << run.errors
+      << "]";
+}
+
+// One host's surroundings, kept for both of its starts, so that the door and
+// the command started directly get the very same descriptors.
+class Host {
+ public:
+  Host(Line line, bool dropFile) : line_(line), dropFile_(dropFile) {
+    // The form with the drop file never reads the COM mapping.
+    launch_.environment =
+        harness::programEnvironment({"PCB"}, 1, dropFile ? harness::missingComPath(1) : "-");
+    launch_.defaultSignals = true;
+    harness::openPipe(errors_);
+    switch (line) {
+      case Line::Terminal: {
+        const int terminal = pty_.holdSlave(harness::PseudoTerminal::SlaveMode::AsMade);
+        launch_.input = launch_.output = launch_.errors = terminal;
+        launch_.controllingTerminal = true;
+        callerFd_ = pty_.master();
+        break;
+      }
+      case Line::Pipes:
+        harness::openPipe(output_);
+        null_ = harness::openNull();
+        launch_.input = null_.get();
+        launch_.output = output_.writeEnd.get();
+        launch_.errors = errors_.writeEnd.get();
+        callerFd_ = output_.readEnd.get();
+        break;
+      case Line::Door32Socket:
+        connection_ = harness::connectOverLoopback();
+        null_ = harness::openNull();
+        launch_.input = launch_.output = null_.get();
+        launch_.errors = errors_.writeEnd.get();
+        launch_.handed = {{connection_.door.get(), kHandle}};
+        callerFd_ = connection_.caller.get();
+        break;
+    }
+  }
+
+  harness::Launch& launch() { return launch_; }
+  [[nodiscard]] bool dropFile() const { return dropFile_; }
+  // Where the command writes its text: the caller's line.
+  [[nodiscard]] int commandLine() const {
+    return line_ == Line::Door32Socket ? kHandle : STDOUT_FILENO;
+  }
+  // A key the caller pressed, waiting on the socket for the slow door.
+  void callerTypes(const std::string& keys) const {
+    ASSERT_EQ(::send(connection_.caller.get(), keys.data(), keys.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(keys.size()));
+  }
+  // The caller gone before the door starts: the terminal hung up, the
+  // pipe's reader gone, the socket closed.
+  void hangUpCaller() {
+    switch (line_) {
+      case Line::Terminal:
+        pty_.closeMaster();
+        // A hung-up terminal can be nobody's controlling terminal.
+        launch_.controllingTerminal = false;
+        break;
+      case Line::Pipes:
+        output_.readEnd.reset();
+        break;
+      case Line::Door32Socket:
+        connection_.caller.reset();
+        break;
+    }
+    callerFd_ = -1;
+  }
+
+  Started start(const std::string& program, const std::vector<std::string>& arguments) {
+    launch_.program = program;
+    launch_.arguments = arguments;
+    Started run;
+    const SteadyClock::time_point started = SteadyClock::now();
+    harness::Child child(launch_);
+    run.pid = child.pid();
+    std::vector<harness::Source> sources = {{errors_.readEnd.get(), &run.errors}};
+    if (callerFd_ >= 0) sources.push_back({callerFd_, &run.callerBytes});
+    run.ending = child.collect(sources, started + 20s);
+    return run;
+  }
+
+ private:
+  Line line_;
+  bool dropFile_;
+  harness::Launch launch_;
+  harness::PseudoTerminal pty_;
+  harness::Pipe output_;
+  harness::Pipe errors_;
+  Fd null_;
+  Connection connection_;
+  int callerFd_ = -1;
+};
+
+std::string readReport(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The report without its first line, the process id; and that id.
+std::string withoutPid(const std::string& report) { return report.substr(report.find('\n') + 1); }
+std::string pidOf(const std::string& report) {
+  return report.substr(0, report.find('\n')).substr(std::string("pid ").size());
+}
+
+class CommandAfterTest : public HostDirectoryTest {
+ protected:
+  void SetUp() override {
+    HostDirectoryTest::SetUp();
+    Door32Sys door32;
+    door32.lines[1] = "2";
+    door32.lines[2] = std::to_string(kHandle);
+    writeFile("DOOR32.SYS", door32.text());
+  }
+
+  // The door's words before "--" in the host's form.
+  static std::vector<std::string> doorWords(const Host& host) {
+    return host.dropFile() ? std::vector<std::string>{"--drop-file", "DOOR32.SYS", "CHESS"}
+                           : std::vector<std::string>{"DOOR.CFG/CHESS"};
+  }
+
+  static std::vector<std::string> reportArguments(const Host& host, const std::string& report) {
+    return {(fs::current_path() / report).string(), std::to_string(kCommandStatus),
+            std::to_string(host.commandLine()), kCommandText};
+  }
+
+  static std::vector<std::string> doorThenReport(const Host& host, const std::string& report) {
+    std::vector<std::string> arguments = doorWords(host);
+    arguments.emplace_back("--");
+    arguments.emplace_back(VOSKELT_COMMAND_REPORT_PATH);
+    for (const std::string& argument : reportArguments(host, report)) {
+      arguments.push_back(argument);
+    }
+    return arguments;
+  }
+};
+
+// What the host gives ------------------------------------------------------------
+
+struct HostCase {
+  const char* name;
+  Line line;
+  bool dropFile;
+  std::vector<int> ignored;
+  std::vector<int> blocked;
+  std::vector<int> closed;
+  rlim_t coreLimit;
+  // The caller record is missing: status 1 and its log line, the command
+  // still runs.
+  bool failureLogged = false;
+};
+
+void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
+
+class GivenTest : public CommandAfterTest, public ::testing::WithParamInterface<HostCase> {};
+
+TEST_P(GivenTest, CommandGetsWhatTheHostGaveAfterTheGreeting) {
+  const HostCase& c = GetParam();
+  if (c.failureLogged) removeFile("PCBOARD.SYS");
+  Host host(c.line, c.dropFile);
+  host.launch().ignoredSignals = c.ignored;
+  host.launch().blockedSignals = c.blocked;
+  host.launch().closed = c.closed;
+  host.launch().limits = {{RLIMIT_CORE, c.coreLimit}};
+
+  if (c.line == Line::Door32Socket) host.callerTypes("Y");
+  const Started direct =
+      host.start(VOSKELT_COMMAND_REPORT_PATH, reportArguments(host, "direct.report"));
+  if (c.line == Line::Door32Socket) host.callerTypes("Y");
+  const Started door = host.start(VOSKELT_DOOR_PATH, doorThenReport(host, "door.report"));
+
+  ASSERT_TRUE(direct.ending.exited && direct.ending.exitStatus == kCommandStatus)
+      << ::testing::PrintToString(direct);
+  EXPECT_TRUE(door.ending.exited && door.ending.exitStatus == kCommandStatus)
+      << ::testing::PrintToString(door);
+  const std::string given = readReport("direct.report");
+  const std::string got = readReport("door.report");
+  ASSERT_NE(given, "");
+  EXPECT_EQ(withoutPid(got), withoutPid(given));
+  EXPECT_EQ(pidOf(got), std::to_string(door.pid));
+
+  const std::string commandOutput =
+      std::string(kCommandText) + (c.line == Line::Door32Socket ? "<Y>" : "");
+  EXPECT_EQ(direct.callerBytes, commandOutput);
+  const std::string firstName = c.dropFile ? "John" : "JOHN";
+  const std::string before = c.failureLogged ? failureNotices("File not found", 53)
+                                             : greetingBytes(firstName, "CHESS", true);
+  EXPECT_EQ(harness::escapeBytes(door.callerBytes), harness::escapeBytes(before + commandOutput));
+  if (c.failureLogged) {
+    EXPECT_EQ(door.errors,
+              "voskelt: PCBOARD.SYS: cannot read the caller record: No such file or directory "
+              "(error 53 in line 10040)\n");
+    expectLogLines(readFile("VOSKELT.ERR"), 53, 10040);
+  } else {
+    EXPECT_EQ(door.errors, "");
+    EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, GivenTest,
+    ::testing::Values(
+        HostCase{"TerminalWithTheConfiguration", Line::Terminal, false, {}, {}, {}, 0},
+        HostCase{"TerminalWithTheDropFile",
+                 Line::Terminal,
+                 true,
+                 {SIGPIPE, SIGTTOU},
+                 {SIGHUP, SIGALRM},
+                 {},
+                 RLIM_INFINITY},
+        // The failure's line goes to standard error, a blocking write
+        // under the stall alarm: its handler and unblocking are undone.
+        HostCase{"PipesWithAFailureLogged",
+                 Line::Pipes,
+                 false,
+                 {SIGALRM, SIGINT},
+                 {SIGALRM, SIGUSR1},
+                 {STDIN_FILENO},
+                 4096,
+                 true},
+        HostCase{
+            "Door32SocketLeftForTheCommand", Line::Door32Socket, true, {SIGHUP}, {}, {}, 1 << 20}),
+    [](const ::testing::TestParamInfo<HostCase>& info) { return info.param.name; });
+
+// The caller gone ------------------------------------------------------------------
+
+// A caller who has gone by the time the door greets is not kept waiting
+// for: the door ends with 3 and the command never starts.
+TEST_F(CommandAfterTest, CommandNeverStartsForACallerWhoHasGone) {
+  struct Case {
+    const char* name;
+    Line line;
+    bool dropFile;
+  };
+  for (const Case& c : {Case{"terminal hung up", Line::Terminal, false},
+                        Case{"pipe's reader gone", Line::Pipes, false},
+                        Case{"DOOR32.SYS socket closed", Line::Door32Socket, true}}) {
+    SCOPED_TRACE(c.name);
+    Host host(c.line, c.dropFile);
+    host.hangUpCaller();
+    const Started door = host.start(VOSKELT_DOOR_PATH, doorThenReport(host, "door.report"));
+    EXPECT_TRUE(door.ending.exited && door.ending.exitStatus == exit_status::kCarrierLost)
+        << ::testing::PrintToString(door);
+    EXPECT_FALSE(fileExists("door.report"));
+    EXPECT_EQ(door.errors, "");
+    EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+  }
+}
+
+// A command that cannot be started ------------------------------------------------
+
+TEST_F(CommandAfterTest, CommandThatCannotStartIsToldToTheSysopAlone) {
+  writeFile("NOT-A-PROGRAM", "plain text\n");
+  ASSERT_EQ(::chmod("NOT-A-PROGRAM", 0644), 0);
+  struct Case {
+    std::vector<std::string> command;
+    int status;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{"voskelt-no-such-command", "x"},
+       127,
+       "voskelt: voskelt-no-such-command: cannot start the door's command: No such file or "
+       "directory"},
+      {{"./NOT-A-PROGRAM"},
+       126,
+       "voskelt: ./NOT-A-PROGRAM: cannot start the door's command: Permission denied"},
+      {{"."}, 126, "voskelt: .: cannot start the door's command: Permission denied"},
+      {{}, 127, "voskelt: cannot start the door's command: none follows \"--\""},
+  };
+  for (const bool dropFile : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(dropFile ? "drop file" : "configuration");
+      SCOPED_TRACE(c.line);
+      Host host(Line::Pipes, dropFile);
+      std::vector<std::string> arguments =
+          dropFile ? std::vector<std::string>{"--drop-file", "DOOR32.SYS", "CHESS"}
+                   : std::vector<std::string>{"DOOR.CFG/CHESS"};
+      arguments.emplace_back("--");
+      arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+      const Started door = host.start(VOSKELT_DOOR_PATH, arguments);
+      EXPECT_TRUE(door.ending.exited && door.ending.exitStatus == c.status)
+          << ::testing::PrintToString(door);
+      EXPECT_EQ(door.callerBytes, greetingBytes(dropFile ? "John" : "JOHN", "CHESS", true));
+      EXPECT_EQ(door.errors,
+                c.line + (dropFile ? "; the door's drop file: DOOR32.SYS" : "") + "\n");
+      EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace voskelt::test
