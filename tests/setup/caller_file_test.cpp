@@ -277,6 +277,14 @@ TEST(CallerFileReaders, OnlyTheFourClassicNamesTellALayout) {
   }
 }
 
+// A board named "2" gives a DORINFOx.DEF the first line of a DOOR32.SYS.
+TEST(CallerFileReaders, ADorinfoDefOfABoardNamedWithADigitIsNoDoor32Sys) {
+  HostFile file = dorinfoDefSamples().front().file;
+  file.lines.front() = "2";
+  ASSERT_TRUE(callerFileReader(CallerFileLayout::Door32Sys).fits(file.text()));
+  EXPECT_EQ(layoutOf(file.text()), CallerFileLayout::DorinfoDef);
+}
+
 // User #1's files begin with a line of one digit, as a DOOR32.SYS does.
 TEST(CallerFileReaders, ChainTxtAndSfdoorsDatOfTheFirstUsersAreNeverDoor32Sys) {
   const std::string chain = sampleNamed(chainTxtSamples(), "SynchronetUser1");
