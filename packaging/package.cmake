@@ -4,13 +4,19 @@
 set(VOSKELT_SAMPLE_FILES CALLINFO.BBS CHAIN.TXT DOOR.CFG DOOR.SYS DOOR32.SYS DORINFO1.DEF LOCAL.CFG
     LOCAL.SYS NEWER.CFG NEWER.SYS PCBOARD.DAT PCBOARD.SYS SFDOORS.DAT)
 list(TRANSFORM VOSKELT_SAMPLE_FILES PREPEND ${PROJECT_SOURCE_DIR}/examples/)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The README's pictures, where its links find them.
+# CONTRIBUTING.md beside the README, where the README's link finds it.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md
+        ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README's pictures and its page of hosts, where its links find them.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/greeting-ansi.png ${PROJECT_SOURCE_DIR}/docs/greeting-plain.png
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+        ${PROJECT_SOURCE_DIR}/docs/hosts.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES ${VOSKELT_SAMPLE_FILES} ${PROJECT_SOURCE_DIR}/examples/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The hosts' set-ups, copied from here by the sysop (the script is made
+# executable once copied: nothing under doc/ is).
+set(VOSKELT_HOST_FILES enigma-menu.hjson magicka-door.sh voskelt.socket voskelt@.service xinetd-voskelt)
+list(TRANSFORM VOSKELT_HOST_FILES PREPEND ${PROJECT_SOURCE_DIR}/examples/hosts/)
+install(FILES ${VOSKELT_HOST_FILES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/hosts)
 
 set(VOSKELT_MAINTAINER "voskelt maintainers <voskelt@example.org>" CACHE STRING
     "The Debian package's maintainer, as \"Name <address>\"")
@@ -37,7 +43,7 @@ set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_PACKAGE_NAME voskelt)
 set(CPACK_PACKAGE_VENDOR "the voskelt authors")
 set(CPACK_PACKAGE_CONTACT "${VOSKELT_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "please-wait notice door for PCBoard-style BBS hosts")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "please-wait notice door for today's and PCBoard-style BBS hosts")
 # Read here rather than named as CPACK_PACKAGE_DESCRIPTION_FILE, which CPack
 # writes into the control file with its apostrophes escaped for XML.
 file(READ ${PROJECT_SOURCE_DIR}/packaging/description.txt CPACK_PACKAGE_DESCRIPTION)

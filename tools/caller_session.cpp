@@ -118,6 +118,15 @@ std::string withHandle(const std::string& path, int handle) {
   return text.substr(0, first + 1) + std::to_string(handle) + text.substr(end);
 }
 
+// What VOSKELT_COM<n> of the chosen port names: the session's pseudo-terminal,
+// the door's standard output, or, for the drop-file form that never uses it,
+// a missing path.
+std::string portDevice(const SessionOptions& options, const std::string& pseudoTerminal) {
+  if (options.host == Host::StandardIo) return std::string(kStandardOutputDevice);
+  if (options.host == Host::DropFile) return harness::missingComPath(options.comPort);
+  return pseudoTerminal;
+}
+
 SessionResult runSocketSession(const SessionOptions& options) {
   SessionResult result;
   harness::Connection connection = harness::connectOverLoopback();
@@ -166,10 +175,8 @@ SessionResult runSession(const SessionOptions& options) {
   launch.arguments = options.arguments;
   launch.workingDirectory = options.workingDirectory;
   const bool standardIo = options.host != Host::SerialCaller;
-  std::string device = result.linePath;
-  if (options.host == Host::StandardIo) device = kStandardOutputDevice;
-  if (options.host == Host::DropFile) device = harness::missingComPath(options.comPort);
-  launch.environment = harness::programEnvironment(options.environment, options.comPort, device);
+  launch.environment = harness::programEnvironment(options.environment, options.comPort,
+                                                   portDevice(options, result.linePath));
   std::vector<harness::Source> sources = {{line.master(), &result.lineBytes}};
   harness::Pipe out;
   harness::Pipe err;
