@@ -97,10 +97,13 @@ Door::Diagnosis Door::notADropFile(std::string_view bytes) const {
           dropFileShapesText()};
 }
 
+// Asked again when the drop file names a handle, even with standard output
+// taken: the caller's own socket comes first.
 void Door::takeHandedLine() {
-  if (state_.lineHandedOver == 1) return;
+  const std::optional<int> handle = state_.callerFacts.socketHandle;
+  if (state_.lineHandedOver == 1 && !handle) return;
   HandedLine& line = platform_.handedLine;
-  if (const ErrorNumber failed = line.takeOver(state_.callerFacts.socketHandle)) {
+  if (const ErrorNumber failed = line.takeOver(handle)) {
     fail(failed, {state_.recordPath, "no caller's line was handed over with the drop file",
                   line.failureReason()});
   }

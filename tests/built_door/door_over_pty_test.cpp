@@ -19,6 +19,7 @@
 #include "harness/environment.h"
 #include "harness/escape.h"
 #include "setup/caller_file.h"
+#include "support/built_door.h"
 #include "support/door_fixture.h"
 #include "support/log_lines.h"
 
@@ -112,6 +113,7 @@ class DoorOverPtyTest : public ::testing::Test {
     // The host's /DTE switch only where a test sets it.
     options.environment.emplace_back("PCB");
     options.environment.insert(options.environment.end(), environment.begin(), environment.end());
+    // Through a pipe, where the console ends its lines in CR LF.
     options.captureConsole = true;
     options.timeoutMilliseconds = 20'000;
     SessionResult result = caller::runSession(options);
@@ -143,7 +145,7 @@ TEST_F(DoorOverPtyTest, TypicalRemoteRunGreetsTheCallerInColour) {
 
   const std::string expected = greetingBytes("JOHN", "CHESS");
   EXPECT_EQ(harness::escapeBytes(result.lineBytes), harness::escapeBytes(expected));
-  EXPECT_EQ(result.console, greetingConsole("JOHN", "CHESS"));
+  EXPECT_EQ(result.console, withCrBeforeLineFeeds(greetingConsole("JOHN", "CHESS")));
   expectOpenedLine(result, 14400);
   EXPECT_EQ(result.exitStatus, exit_status::kNormal);
   EXPECT_FALSE(fileExists("VOSKELT.ERR"));
@@ -199,7 +201,7 @@ TEST_F(DoorOverPtyTest, CallerWithoutAnsiGetsPlainTextAfterTheFormFeed) {
   ASSERT_FALSE(result.lineBytes.empty());
   EXPECT_EQ(result.lineBytes.front(), '\f');
   EXPECT_EQ(result.lineBytes.find('\x1b'), std::string::npos);
-  EXPECT_EQ(result.console, greetingConsole("JOHN", "CHESS"));
+  EXPECT_EQ(result.console, withCrBeforeLineFeeds(greetingConsole("JOHN", "CHESS")));
   expectOpenedLine(result, 14400);
   EXPECT_EQ(result.exitStatus, exit_status::kNormal);
   EXPECT_FALSE(fileExists("VOSKELT.ERR"));
@@ -234,7 +236,7 @@ TEST_F(DoorOverPtyTest, LocalLoginShowsTheGreetingOnTheConsoleOnly) {
   const SessionResult result = runDoor();
 
   EXPECT_EQ(result.lineBytes, "");
-  EXPECT_EQ(result.console, greetingConsole("JOHN", "CHESS"));
+  EXPECT_EQ(result.console, withCrBeforeLineFeeds(greetingConsole("JOHN", "CHESS")));
   expectUntouchedLine(result);
   EXPECT_EQ(result.exitStatus, exit_status::kNormal);
   EXPECT_FALSE(fileExists("VOSKELT.ERR"));
@@ -252,7 +254,7 @@ TEST_P(RefusedPortTest, NamesThePortAndEndsWithoutLog) {
                               "\" does not begin with COM1, com1, COM2 or com2; the run ends "
                               "without a log line (exit status 2)");
 
-  EXPECT_EQ(result.console, "Invalid Communications port [" + port + "] specified\n");
+  EXPECT_EQ(result.console, "Invalid Communications port [" + port + "] specified\r\n");
   EXPECT_EQ(result.lineBytes, "");
   expectUntouchedLine(result);
   EXPECT_EQ(result.exitStatus, exit_status::kPortRefused);
@@ -269,10 +271,7 @@ TEST_F(DoorOverPtyTest, MissingConfigurationIsReportedAndLogged) {
                      "voskelt: MISSING.CFG: cannot open the door configuration: No such file or "
                      "directory (error 53 in line 10040)");
 
-  EXPECT_EQ(result.console,
-            "File not found\n"
-            "Please notify SYSOP: Pgm failure in \n"
-            "Error  53 in line  10040\n");
+  EXPECT_EQ(result.console, failureNotices("File not found", 53));
   EXPECT_EQ(result.lineBytes, "");
   expectUntouchedLine(result);
   EXPECT_EQ(result.exitStatus, exit_status::kErrorLogged);
@@ -289,12 +288,10 @@ TEST_F(DoorOverPtyTest, OutOfSyncHostConfigurationIsReportedAndEachRunLogged) {
         "voskelt: PCBOARD.DAT: line 44 begins \"com1\", not COM1, COM2 or NONE: the file is not "
         "laid out as the door expects (error 255 in line 10040)");
 
-    EXPECT_EQ(result.console,
-              "Out of Sync in PCBOARD.DAT\n"
-              "Door inoperable NOTIFY SYSOP\n"
-              "Door inoperable NOTIFY SYSOP\n"
-              "Please notify SYSOP: Pgm failure in \n"
-              "Error  255 in line  10040\n");
+    EXPECT_EQ(result.console, failureNotices("Out of Sync in PCBOARD.DAT\r\n"
+                                             "Door inoperable NOTIFY SYSOP\r\n"
+                                             "Door inoperable NOTIFY SYSOP",
+                                             255));
     EXPECT_EQ(result.lineBytes, "");
     expectUntouchedLine(result);
     EXPECT_EQ(result.exitStatus, exit_status::kErrorLogged);
@@ -315,10 +312,7 @@ TEST_F(DoorOverPtyTest, DeviceThatCannotBeOpenedIsReportedAndLogged) {
                      2);
 
   // Nothing had set a message yet, so the first notice is an empty line.
-  EXPECT_EQ(result.console,
-            "\n"
-            "Please notify SYSOP: Pgm failure in \n"
-            "Error  68 in line  10040\n");
+  EXPECT_EQ(result.console, failureNotices("", 68));
   EXPECT_EQ(result.lineBytes, "");
   expectUntouchedLine(result);
   EXPECT_EQ(result.exitStatus, exit_status::kErrorLogged);
@@ -334,10 +328,7 @@ TEST_F(DoorOverPtyTest, EmptyCommandLineSaysHowTheDoorIsStarted) {
       "its directory as \"voskelt CONFIG/DOOR-NAME\", or with its drop file as \"voskelt "
       "--drop-file PATH DOOR-NAME\"; voskelt --help tells more (error 64 in line 10040)");
 
-  EXPECT_EQ(result.console,
-            "Bad file name specified\n"
-            "Please notify SYSOP: Pgm failure in \n"
-            "Error  64 in line  10040\n");
+  EXPECT_EQ(result.console, failureNotices("Bad file name specified", 64));
   EXPECT_EQ(result.lineBytes, "");
   EXPECT_EQ(result.exitStatus, exit_status::kErrorLogged);
   expectLogLines(readFile("VOSKELT.ERR"), 64, 10040, 1, "", {todayText()});
@@ -348,7 +339,7 @@ TEST_F(DoorOverPtyTest, ArgumentsJoinIntoOneCommandText) {
 
   EXPECT_EQ(result.lineBytes, greetingBytes("JOHN", "SPACE WAR", true));
   EXPECT_NE(result.lineBytes.find(kYellow + "SPACE WAR" + kMagenta + " Door "), std::string::npos);
-  EXPECT_EQ(result.console, greetingConsole("JOHN", "SPACE WAR"));
+  EXPECT_EQ(result.console, withCrBeforeLineFeeds(greetingConsole("JOHN", "SPACE WAR")));
   EXPECT_EQ(result.exitStatus, exit_status::kNormal);
 }
 
@@ -388,10 +379,7 @@ TEST_F(DoorOverPtyTest, OtherCommandLinesWithTheOptionWordsAreDoorRuns) {
   const std::string config = "COM1\r\nPCBOARD.SYS\r\nCHESS\r\n";
   writeFile("--help", config);
   writeFile("--version", config);
-  const std::string notFound =
-      "File not found\n"
-      "Please notify SYSOP: Pgm failure in \n"
-      "Error  53 in line  10040\n";
+  const std::string notFound = failureNotices("File not found", 53);
   const auto notFoundLine = [](const std::string& config) {
     return "voskelt: " + config +
            ": cannot open the door configuration: No such file or directory (error 53 in line "
@@ -403,10 +391,10 @@ TEST_F(DoorOverPtyTest, OtherCommandLinesWithTheOptionWordsAreDoorRuns) {
     std::string diagnostic;
   };
   const std::vector<Case> cases = {
-      {{" --help"}, greetingConsole("JOHN", ""), ""},
-      {{"--help "}, greetingConsole("JOHN", ""), ""},
-      {{"--version", ""}, greetingConsole("JOHN", ""), ""},
-      {{"--help/CHESS"}, greetingConsole("JOHN", "CHESS"), ""},
+      {{" --help"}, withCrBeforeLineFeeds(greetingConsole("JOHN", "")), ""},
+      {{"--help "}, withCrBeforeLineFeeds(greetingConsole("JOHN", "")), ""},
+      {{"--version", ""}, withCrBeforeLineFeeds(greetingConsole("JOHN", "")), ""},
+      {{"--help/CHESS"}, withCrBeforeLineFeeds(greetingConsole("JOHN", "CHESS")), ""},
       {{"--help", "x"}, notFound, notFoundLine("--help x")},
       {{"--HELP"}, notFound, notFoundLine("--HELP")},
       {{"-h", "x"}, notFound, notFoundLine("-h x")},
@@ -465,8 +453,8 @@ TEST_F(CallerProgramTest, ShowsTheSampleRemoteRunRaw) {
   EXPECT_EQ(result.exitStatus, exit_status::kNormal);
   EXPECT_EQ(result.errors, "");
   // The door's console first, then what the caller received, then the line.
-  const std::string expected =
-      greetingConsole("DEMO", "CHESS") + "---- The caller received 177 bytes on COM1 (";
+  const std::string expected = withCrBeforeLineFeeds(greetingConsole("DEMO", "CHESS")) +
+                               "---- The caller received 177 bytes on COM1 (";
   EXPECT_EQ(result.console.substr(0, expected.size()), expected);
   EXPECT_NE(result.console.find(") ----\n" + greetingBytes("DEMO", "CHESS", true) +
                                 "---- Line settings left on COM1 ----\n"
@@ -595,13 +583,13 @@ TEST_F(CallerProgramTest, ReturnsTheDoorsStatus) {
   const std::vector<Case> cases = {
       {{"--door", VOSKELT_DOOR_PATH, "LOCAL.CFG/CHESS"},
        exit_status::kNormal,
-       "Please wait, SYSOP, while the CHESS Door is loaded\n"},
+       "Please wait, SYSOP, while the CHESS Door is loaded\r\n"},
       {{"--door", VOSKELT_DOOR_PATH, "--com2", "DOOR.CFG/CHESS"},
        exit_status::kErrorLogged,
-       "Error  68 in line  10040\n"},
+       "Error  68 in line  10040\r\n"},
       {{"--door", VOSKELT_DOOR_PATH, "NOTHERE.CFG/CHESS"},
        exit_status::kErrorLogged,
-       "Error  53 in line  10040\n"},
+       "Error  53 in line  10040\r\n"},
   };
   for (const Case& c : cases) {
     const SessionResult result = runCaller(c.arguments);

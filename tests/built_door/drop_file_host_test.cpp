@@ -384,8 +384,8 @@ class TerminalHostTest : public HostDirectoryTest,
 
 // A terminal host gives the door the caller's terminal as its standard error
 // too: whether the drop file is missing or its directory holds none, the
-// caller's screen shows the notices alone, still cooked, and never the
-// sysop's line.
+// caller's screen shows the notices alone, still cooked (each LF given its
+// CR there), and never the sysop's line.
 TEST_P(TerminalHostTest, CallerSeesTheNoticesAloneWithoutTheSysopsLine) {
   std::filesystem::create_directory("node 9");
 
@@ -393,7 +393,7 @@ TEST_P(TerminalHostTest, CallerSeesTheNoticesAloneWithoutTheSysopsLine) {
 
   EXPECT_TRUE(endedWith(run, exit_status::kErrorLogged)) << ::testing::PrintToString(run);
   EXPECT_EQ(harness::escapeBytes(run.callerBytes),
-            harness::escapeBytes(withCrBeforeLineFeeds(failureNotices("File not found", 53))));
+            harness::escapeBytes(failureNotices("File not found", 53)));
   expectLogLines(readFile("VOSKELT.ERR"), 53, 10040);
 }
 

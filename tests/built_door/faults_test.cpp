@@ -1,6 +1,7 @@
 // Bad input and faults: the built door program against files that are too
 // big, of the wrong kind or unwritable, and against signals; and every road
-// of a failed run leaving the host's files as they were.
+// of a failed run leaving the host's files as they were. The door's
+// standard output is a pipe, where the console ends its lines in CR LF.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -134,18 +135,17 @@ ProgramRun runProgram(const std::vector<std::string>& args, const RunOptions& op
 // The error number and label of the second and third notices that end
 // `output`.
 bool trailingError(const std::string& output, int& error, int& label) {
-  const std::string head = "Please notify SYSOP: Pgm failure in \nError  ";
+  const std::string head = "Please notify SYSOP: Pgm failure in \r\nError  ";
   const std::string::size_type at = output.rfind(head);
   if (at == std::string::npos ||
       std::sscanf(output.c_str() + at + head.size(), "%d in line  %d", &error, &label) != 2) {
     return false;
   }
   return output.substr(at) ==
-         head + std::to_string(error) + " in line  " + std::to_string(label) + "\n";
+         head + std::to_string(error) + " in line  " + std::to_string(label) + "\r\n";
 }
 
-const std::string kLocalGreeting =
-    "Please wait, JOHN, while the CHESS Door is loaded\n(Approx: 15 - 45 seconds) . . . .\n";
+const std::string kLocalGreeting = withCrBeforeLineFeeds(greetingConsole("JOHN", "CHESS"));
 
 constexpr std::uintmax_t kHugeFileBytes = std::uintmax_t{50} * 1024 * 1024;
 
@@ -334,13 +334,8 @@ TEST_P(UnwritableLogTest, NoticesStillShowAndTheRunEndsOnce) {
   ASSERT_TRUE(run.exited) << ::testing::PrintToString(run);
   EXPECT_EQ(run.exitStatus, exit_status::kErrorLogged);
   // The missing file's notices, then the log failure's, each once.
-  EXPECT_EQ(run.output, std::string("File not found\n"
-                                    "Please notify SYSOP: Pgm failure in \n"
-                                    "Error  53 in line  10040\n") +
-                            c.firstNotice +
-                            "\nPlease notify SYSOP: Pgm failure in \n"
-                            "Error  " +
-                            std::to_string(c.error) + " in line  10420\n");
+  EXPECT_EQ(run.output,
+            failureNotices("File not found", 53) + failureNotices(c.firstNotice, c.error, 10420));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -456,11 +451,9 @@ TEST_F(FaultsTest, TenthFailedWriteOnAStuckLineEndsTheRunWithCommPortError) {
   EXPECT_EQ(run.exitStatus, exit_status::kErrorLogged) << ::testing::PrintToString(run);
   // Nine failed writes passed silently; the tenth, the last greeting line,
   // brought the notices, which could not reach the caller either.
-  EXPECT_EQ(run.output,
-            "Please wait, JOHN, while the CHESS Door is loaded\n"
-            "(Approx: 15 - 45 Comm Port I/O Error\n"
-            "Please notify SYSOP: Pgm failure in \n"
-            "Error  57 in line  10170\n");
+  EXPECT_EQ(run.output, failureNotices("Please wait, JOHN, while the CHESS Door is loaded\r\n"
+                                       "(Approx: 15 - 45 Comm Port I/O Error",
+                                       57, 10170));
   expectLogLines(readFile("VOSKELT.ERR"), 57, 10170);
   EXPECT_EQ(line.doorBytes(), "");
 }
@@ -477,7 +470,7 @@ TEST_F(FaultsTest, HangUpMidRunEndsTheRunAtTheNextCarrierTest) {
   ASSERT_TRUE(run.exited) << ::testing::PrintToString(run);
   // The failed write passed and stays pending, so the run is logged.
   EXPECT_EQ(run.exitStatus, exit_status::kErrorLogged);
-  const std::string notice = "Carrier Lost...... Returning to PCBoard\n";
+  const std::string notice = "Carrier Lost...... Returning to PCBoard\r\n";
   ASSERT_GE(run.output.size(), notice.size()) << run.output;
   EXPECT_EQ(run.output.substr(run.output.size() - notice.size()), notice);
   // Nothing of the greeting after the failed write was sent or shown.

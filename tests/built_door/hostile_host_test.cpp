@@ -64,10 +64,18 @@ std::string otherNodesLines(std::size_t bytes) {
   return lines;
 }
 
+// The notices as the console writes them to a pipe, in CR LF.
 const std::string kFileNotFound = failureNotices("File not found", 53, 10040);
 const std::string kOutOfSync = failureNotices(
-    "Out of Sync in PCBOARD.DAT\nDoor inoperable NOTIFY SYSOP\nDoor inoperable NOTIFY SYSOP", 255,
-    10040);
+    "Out of Sync in PCBOARD.DAT\r\nDoor inoperable NOTIFY SYSOP\r\nDoor inoperable NOTIFY SYSOP",
+    255, 10040);
+
+// Console text as a raw terminal receives it: LF alone, which a terminal's
+// output processing would turn into CR LF.
+std::string onRawTerminal(std::string text) {
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+  return text;
+}
 
 class HostileHostTest : public HostDirectoryTest {
  protected:
@@ -208,7 +216,7 @@ TEST_F(HostileHostTest, NoticesBeforeTheLineIsOpenStillReachStandardOutputOnThat
   writeFile("PCBOARD.DAT", hostConfigText("com1"));
   const Ended ended = runBuiltDoor(surroundings);
   EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
-  EXPECT_EQ(line.readArrived(), kOutOfSync);
+  EXPECT_EQ(line.readArrived(), onRawTerminal(kOutOfSync));
 }
 
 // Standard error is the caller's line ---------------------------------------------
@@ -261,7 +269,7 @@ TEST_F(HostileHostTest, TheSysopsLineStaysOffTheLineOnStandardOutput) {
   fs::remove("PCBOARD.DAT");
   const Ended ended = runBuiltDoor(surroundings);
   EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
-  EXPECT_EQ(line.readArrived(), kFileNotFound);
+  EXPECT_EQ(line.readArrived(), onRawTerminal(kFileNotFound));
 }
 
 // A console that takes nothing ---------------------------------------------------
@@ -390,7 +398,7 @@ TEST_P(SlowConsoleTest, GetsTheWholeTextOnceItTakesBytesAgain) {
   std::this_thread::sleep_for(c.readAfter);
   const Ended ended = door.wait();
   EXPECT_TRUE(exitedWith(ended, exit_status::kNormal)) << ::testing::PrintToString(ended);
-  EXPECT_EQ(ended.output, greetingConsole("JOHN", "CHESS"));
+  EXPECT_EQ(ended.output, withCrBeforeLineFeeds(greetingConsole("JOHN", "CHESS")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -451,7 +459,7 @@ TEST_P(ConsoleCharacterSetTest, ConsoleShowsNoByteOutsideItsCharacterSet) {
   surroundings.environmentChanges = c.locale;
   const Ended ended = runBuiltDoor(surroundings);
   EXPECT_TRUE(exitedWith(ended, exit_status::kNormal)) << ::testing::PrintToString(ended);
-  EXPECT_EQ(ended.output, greetingConsole(c.shownName, "CHESS"));
+  EXPECT_EQ(ended.output, withCrBeforeLineFeeds(greetingConsole(c.shownName, "CHESS")));
   EXPECT_EQ(line.readArrived(), greetingBytes(kHostileFirstName, "CHESS"));
 }
 

@@ -76,7 +76,8 @@ TEST_P(NewerRecordOverPtyTest, GreetsWithoutAByteOfThePassword) {
 
 const std::string kGreeting = greetingBytes("JOHN", "CHESS");
 const std::string kPlainGreeting = greetingBytes("JOHN", "CHESS", false);
-const std::string kEcho = greetingConsole("JOHN", "CHESS");
+// The console reaches the test through a pipe, where it ends its lines in CR LF.
+const std::string kEcho = withCrBeforeLineFeeds(greetingConsole("JOHN", "CHESS"));
 
 NewerRecord displayOff(NewerRecord record) {
   record.display = " 0";
@@ -134,7 +135,7 @@ TEST(NewerSampleTest, RunsWithVoskeltCaller) {
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitStatus, exit_status::kNormal);
   EXPECT_EQ(result.errors, "");
-  EXPECT_NE(result.console.find(greetingConsole("DEMO", "CHESS") +
+  EXPECT_NE(result.console.find(withCrBeforeLineFeeds(greetingConsole("DEMO", "CHESS")) +
                                 "---- The caller received 177 bytes on COM1 ("),
             std::string::npos)
       << result.console;

@@ -306,25 +306,26 @@ INSTANTIATE_TEST_SUITE_P(
                   newerRecord(144, ' ', "Telne", "38400", 'Y', {{128, 1}}), nullptr, kGreeting, 0},
         NewerCase{"PipesRecord128WithoutGraphics", Caller::Pipes,
                   newerRecord(128, '\0', "RLogi", "", 'N', {}), nullptr, kPlainGreeting, 0},
-        // A local login shows the greeting on the console, which is the pipe.
+        // A local login shows the greeting on the console, which is the pipe:
+        // in CR LF there.
         NewerCase{"PipesLocal148", Caller::Pipes,
                   newerRecord(148, ' ', "Local", "57600", 'Y', {{125, 1}}), nullptr,
-                  greetingConsole("JOHN", "CHESS"), 0}),
+                  withCrBeforeLineFeeds(greetingConsole("JOHN", "CHESS")), 0}),
     [](const ::testing::TestParamInfo<NewerCase>& info) { return info.param.name; });
 
 // Notices before the line is open go to the console, which is the caller's
-// terminal or pipe: on a terminal still cooked, its line ends get their CR.
+// terminal or pipe: a terminal still cooked gives its line ends their CR, on
+// a pipe the console writes CR LF itself.
 TEST_F(StandardIoHostTest, NoticesBeforeTheLineIsOpenReachTheCaller) {
   writeFile("PCBOARD.DAT", hostConfigText("com1"));
   const std::string notices = failureNotices(
-      "Out of Sync in PCBOARD.DAT\nDoor inoperable NOTIFY SYSOP\nDoor inoperable NOTIFY SYSOP", 255,
-      10040);
-  const std::string cooked = withCrBeforeLineFeeds(notices);
+      "Out of Sync in PCBOARD.DAT\r\nDoor inoperable NOTIFY SYSOP\r\nDoor inoperable NOTIFY SYSOP",
+      255, 10040);
   for (const Caller caller : {Caller::Terminal, Caller::Pipes}) {
     SCOPED_TRACE(caller == Caller::Terminal ? "terminal" : "pipes");
     const HostRun run = runOnStandardIo(caller);
     EXPECT_TRUE(endedWith(run, exit_status::kErrorLogged)) << ::testing::PrintToString(run);
-    EXPECT_EQ(run.callerBytes, caller == Caller::Terminal ? cooked : notices);
+    EXPECT_EQ(run.callerBytes, notices);
   }
   expectLogLines(readFile("VOSKELT.ERR"), 255, 10040, 2);
 }

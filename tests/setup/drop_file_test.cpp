@@ -62,9 +62,13 @@ TEST_P(DropFileReadingTest, GreetsTheCallerOnTheHandedLineAsTheFileSays) {
   ASSERT_FALSE(sim.serial.events.empty());
   EXPECT_EQ(sim.serial.events.front().text, c.settings);
   EXPECT_EQ(sim.serial.received(), greetingBytes(c.firstName, "LEGEND OF THE RED DRAGON", c.ansi));
-  EXPECT_EQ(sim.handedLine.takeOvers, std::vector<std::optional<int>>{std::nullopt});
+  // Asked again with the handle the file names: the caller's own socket
+  // comes before the standard output taken at the start.
+  std::vector<std::optional<int>> takeOvers = {std::nullopt};
+  if (c.socketHandle) takeOvers.push_back(c.socketHandle);
+  EXPECT_EQ(sim.handedLine.takeOvers, takeOvers);
   EXPECT_EQ(state().callerFacts.socketHandle, c.socketHandle);
-  EXPECT_EQ(sim.diagnostics.callerPorts, std::vector<std::string>{"COM1"});
+  EXPECT_EQ(sim.diagnostics.callerPorts, std::vector<std::string>(takeOvers.size(), "COM1"));
   EXPECT_EQ(state().modemControlPort, 0x3FC);
   EXPECT_FALSE(fileExists("VOSKELT.ERR"));
   EXPECT_TRUE(sim.diagnostics.lines.empty());

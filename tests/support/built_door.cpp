@@ -130,8 +130,8 @@ std::size_t fillUp(int fd) {
 }
 
 std::string failureNotices(const std::string& first, int error, int label) {
-  return first + "\nPlease notify SYSOP: Pgm failure in \nError  " + std::to_string(error) +
-         " in line  " + std::to_string(label) + "\n";
+  return first + "\r\nPlease notify SYSOP: Pgm failure in \r\nError  " + std::to_string(error) +
+         " in line  " + std::to_string(label) + "\r\n";
 }
 
 std::string withCrBeforeLineFeeds(const std::string& text) {

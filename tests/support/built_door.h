@@ -108,10 +108,12 @@ std::size_t fillUp(int fd);
 
 // The three notices of a failure raised before the line is open: `first`
 // (the failing step's own text, empty when it sets none), then the two that
-// name the module and the error.
+// name the module and the error; each ends in CR LF, as the console ends its
+// lines on a pipe or a socket.
 std::string failureNotices(const std::string& first, int error, int label = 10040);
 
-// The text as a cooked terminal shows it: a CR before each LF.
+// The text as a cooked terminal shows it, or as the console writes it to a
+// pipe or a socket: a CR before each LF.
 std::string withCrBeforeLineFeeds(const std::string& text);
 
 }  // namespace voskelt::test

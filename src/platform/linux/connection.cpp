@@ -2,6 +2,8 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -19,6 +21,13 @@ short pollNow(int fd, short events) {
 }
 
 }  // namespace
+
+bool isHungUpTerminal(int fd) {
+  if (::isatty(fd) == 1) return false;
+  const int failure = errno;
+  struct stat info {};
+  return failure == EIO && ::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode);
+}
 
 // A hung-up tty reports POLLHUP, a pipe whose readers have all gone
 // POLLERR; a full pipe or a stopped terminal only lacks POLLOUT, and the

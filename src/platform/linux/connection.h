@@ -6,6 +6,10 @@ namespace voskelt::connection {
 // than a device that the door opened. Each test is one poll that does not
 // wait.
 
+// Whether fd is a terminal that has hung up: it answers every call but
+// close and poll with EIO, isatty's too.
+[[nodiscard]] bool isHungUpTerminal(int fd);
+
 // Whether a terminal has hung up or a pipe has lost its last reader.
 [[nodiscard]] bool farEndGone(int fd);
 

@@ -6,16 +6,20 @@
 #include <array>
 #include <string>
 
+#include "platform/linux/connection.h"
 #include "platform/linux/handed_socket_line.h"
 
 namespace voskelt {
 
 namespace {
 
+// A terminal that hung up before the start is still the caller's: the
+// line's set-up finds the carrier lost.
 bool isCallersLine(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return false;
-  return ::isatty(fd) == 1 || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
+  return ::isatty(fd) == 1 || connection::isHungUpTerminal(fd) || S_ISFIFO(info.st_mode) ||
+         S_ISSOCK(info.st_mode);
 }
 
 // The path the descriptor was opened by; empty where /proc does not say.
@@ -48,19 +52,26 @@ std::string descriptorDescription(int fd) {
   return path.empty() ? kind : path + ", " + kind;
 }
 
-// Standard output first: a host that names a handle and also starts the door
-// on the caller's socket or terminal means the same line.
+// The caller's own TCP socket first: a host that names it may start the
+// door on its own standard output (the sysop's terminal, the journal) or on
+// a relay to the same caller. Then standard output; then any connected
+// stream socket that the handle names.
 ErrorNumber LinuxHandedLine::takeOver(std::optional<int> socketHandle) {
   failureReason_.clear();
-  if (isCallersLine(standardOutput_)) {
-    mapping_.handComOneTo(standardOutput_);
+  const bool standardOutputUsable = isCallersLine(standardOutput_);
+  if (socketHandle && isConnectedTcpSocket(*socketHandle)) {
+    mapping_.handComOneTo(*socketHandle, standardOutputUsable);
+    return error::kNone;
+  }
+  if (standardOutputUsable) {
+    mapping_.handComOneTo(standardOutput_, true);
     return error::kNone;
   }
   failureReason_ = "standard output is " + descriptorDescription(standardOutput_);
   if (!socketHandle) return error::kDeviceUnavailable;
   std::string shortfall;
   if (isConnectedStreamSocket(*socketHandle, shortfall)) {
-    mapping_.handComOneTo(*socketHandle);
+    mapping_.handComOneTo(*socketHandle, false);
     failureReason_.clear();
     return error::kNone;
   }

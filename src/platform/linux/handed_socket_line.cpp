@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "platform/linux/bounded_write.h"
@@ -42,25 +43,41 @@ int HandedSocketLine::modemLines(int& /*lines*/) {
 
 int HandedSocketLine::lineCounts(modem_lines::LineCounts& /*counts*/) { return ENOTTY; }
 
-bool isConnectedStreamSocket(int fd, std::string& shortfall) {
+namespace {
+
+// The peer's address family of a connected stream socket; otherwise
+// nothing, and `shortfall` says what fd is.
+std::optional<sa_family_t> streamPeerFamily(int fd, std::string& shortfall) {
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) {
     shortfall = descriptorDescription(fd);
-    return false;
+    return std::nullopt;
   }
   int type = 0;
   socklen_t length = sizeof type;
   if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
     shortfall = "a socket, but not a stream socket";
-    return false;
+    return std::nullopt;
   }
   sockaddr_storage peer{};
   socklen_t peerLength = sizeof peer;
   if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) {
     shortfall = "a stream socket with no peer";
-    return false;
+    return std::nullopt;
   }
-  return true;
+  return peer.ss_family;
+}
+
+}  // namespace
+
+bool isConnectedStreamSocket(int fd, std::string& shortfall) {
+  return streamPeerFamily(fd, shortfall).has_value();
+}
+
+bool isConnectedTcpSocket(int fd) {
+  std::string shortfall;
+  const std::optional<sa_family_t> family = streamPeerFamily(fd, shortfall);
+  return family == AF_INET || family == AF_INET6;
 }
 
 }  // namespace voskelt

@@ -36,5 +36,8 @@ class HandedSocketLine : public LineKind {
 // Whether fd is a connected stream socket (a DOOR32.SYS handle must be);
 // otherwise `shortfall` says what it is, as a sysop would say it.
 bool isConnectedStreamSocket(int fd, std::string& shortfall);
+// Whether fd is a connected stream socket of IPv4 or IPv6: a caller's
+// connection, never a host's local stream such as the journal's.
+bool isConnectedTcpSocket(int fd);
 
 }  // namespace voskelt

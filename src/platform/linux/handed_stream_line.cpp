@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "platform/linux/bounded_write.h"
@@ -20,21 +19,14 @@ enum class Stream { Terminal, HungUpTerminal, Pipe, Other };
 
 Stream streamKind(int fd) {
   if (::isatty(fd) == 1) return Stream::Terminal;
-  // A hung-up terminal answers every call but close and poll with EIO.
-  const int failure = errno;
+  if (connection::isHungUpTerminal(fd)) return Stream::HungUpTerminal;
   struct stat info {};
   if (::fstat(fd, &info) != 0) return Stream::Other;
-  if (S_ISCHR(info.st_mode) && failure == EIO) return Stream::HungUpTerminal;
   return S_ISFIFO(info.st_mode) ? Stream::Pipe : Stream::Other;
 }
 
 // ENXIO: a pipe without a reader, EIO: a terminal that has hung up.
 bool goneAtOpen(int failure) { return failure == ENXIO || failure == EIO; }
-
-LineFailure reopenFailure(int failure) {
-  return {error::kDeviceUnavailable,
-          std::string("standard output cannot be opened again: ") + std::strerror(failure)};
-}
 
 }  // namespace
 
@@ -51,24 +43,19 @@ LineFailure HandedStreamLine::setUp(std::uint32_t bitsPerSecond) {
       // Whatever the settings' call says of it: not a serial line.
       return setUpTty(fd_, bitsPerSecond);
   }
-  const int failure = reopen();
-  if (goneAtOpen(failure)) gone_ = true;
-  if (failure == 0 || gone_) return {};
-  return reopenFailure(failure);
+  if (goneAtOpen(reopen())) gone_ = true;
+  return {};
 }
 
 LineFailure HandedStreamLine::setUpTerminal(std::uint32_t bitsPerSecond) {
   const int failure = reopen();
-  if (failure != 0) {
-    if (goneAtOpen(failure) || connection::farEndGone(fd_)) {
-      gone_ = true;
-      return {};
-    }
-    return reopenFailure(failure);
+  if (failure != 0 && (goneAtOpen(failure) || connection::farEndGone(fd_))) {
+    gone_ = true;
+    return {};
   }
-  hostSettings_ = kernel::lineSettings(own_);
-  LineFailure configured = setUpTty(own_, bitsPerSecond);
-  if (configured.number != error::kNone && connection::farEndGone(own_)) {
+  hostSettings_ = kernel::lineSettings(line());
+  LineFailure configured = setUpTty(line(), bitsPerSecond);
+  if (configured.number != error::kNone && connection::farEndGone(line())) {
     gone_ = true;
     return {};
   }
@@ -76,32 +63,40 @@ LineFailure HandedStreamLine::setUpTerminal(std::uint32_t bitsPerSecond) {
 }
 
 // /proc/self/fd/N opens the terminal or pipe itself, not the host's
-// description of it.
+// description of it. Where that is refused (another user's terminal or
+// pipe, no /proc, a terminal kept exclusive), the door writes through the
+// host's description as it is, blocking or not.
 int HandedStreamLine::reopen() {
   const std::string path = "/proc/self/fd/" + std::to_string(fd_);
   own_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  return own_ < 0 ? errno : 0;
+  if (own_ >= 0) return 0;
+  const int failure = errno;
+  const int flags = ::fcntl(fd_, F_GETFL);
+  hostBlocking_ = flags >= 0 && (flags & O_NONBLOCK) == 0;
+  return failure;
 }
 
 LineFailure HandedStreamLine::write(std::string_view text) {
   if (gone_) return {};
-  return handedWriteResult(own_, bounded::writeAll({own_, ::write, false, &driver_}, text), gone_);
+  const bool blocking = own_ < 0 && hostBlocking_;
+  return handedWriteResult(line(), bounded::writeAll({line(), ::write, blocking, &driver_}, text),
+                           gone_);
 }
 
 LineOutput HandedStreamLine::output(int& queued) {
   queued = 0;
   if (gone_) return LineOutput::Gone;
-  return ttyOutput(driver_, own_, queued);
+  return ttyOutput(driver_, line(), queued);
 }
 
 // As picocom does with its terminal: the settings come back once the
-// queue has been drained.
+// queue has been drained. The host's own description is left open.
 void HandedStreamLine::release() {
+  if (hostSettings_) static_cast<void>(kernel::setLineSettings(line(), *hostSettings_));
+  hostSettings_.reset();
   if (own_ < 0) return;
-  if (hostSettings_) static_cast<void>(kernel::setLineSettings(own_, *hostSettings_));
   static_cast<void>(::close(own_));
   own_ = -1;
-  hostSettings_.reset();
 }
 
 int HandedStreamLine::modemLines(int& /*lines*/) {

@@ -10,15 +10,16 @@ namespace voskelt {
 // A terminal or a pipe that the host hands the door as its standard
 // output. The door writes through a description of its own, non-blocking,
 // so that the host's stays as the host left it even when the door is
-// killed. A terminal is set up as a serial line and gets its settings back
-// at the release; a pipe is written as it is. Without modem lines, the
-// carrier is the connection itself, and a far end that has gone (before
-// the set-up, or during a write) is a carrier lost, never a failure.
+// killed; where it cannot open one, through the host's, its flags
+// untouched, each write bounded by the stall alarm where it blocks. A terminal is set up as a
+// serial line and gets its settings back at the release; a pipe is written as it is. Without modem
+// lines, the carrier is the connection itself, and a far end that has gone (before the set-up, or
+// during a write) is a carrier lost, never a failure.
 class HandedStreamLine : public LineKind {
  public:
   HandedStreamLine(TtyDriver& driver, int fd) : driver_(driver), fd_(fd) {}
 
-  [[nodiscard]] int descriptor() const override { return own_ >= 0 ? own_ : fd_; }
+  [[nodiscard]] int descriptor() const override { return line(); }
   [[nodiscard]] LineFailure setUp(std::uint32_t bitsPerSecond) override;
   [[nodiscard]] LineFailure write(std::string_view text) override;
   [[nodiscard]] LineOutput output(int& queued) override;
@@ -34,10 +35,14 @@ class HandedStreamLine : public LineKind {
   [[nodiscard]] LineFailure setUpTerminal(std::uint32_t bitsPerSecond);
   // 0 or the errno value of the open.
   [[nodiscard]] int reopen();
+  // The description the door writes through: its own, else the host's.
+  [[nodiscard]] int line() const { return own_ >= 0 ? own_ : fd_; }
 
   TtyDriver& driver_;
   int fd_;
   int own_ = -1;
+  // Whether the host's description blocks, for writes through it.
+  bool hostBlocking_ = false;
   bool gone_ = false;
   // A terminal's settings as the host left them.
   std::optional<kernel::LineSettings> hostSettings_;

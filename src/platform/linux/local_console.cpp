@@ -1,5 +1,6 @@
 #include "platform/linux/local_console.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -60,6 +61,9 @@ LinuxLocalConsole::Options LinuxLocalConsole::optionsForStandardOutput() {
   // The name alone decides: loading the locale (setlocale) reads several
   // files at every start, a tenth of a run's time.
   options.utf8 = namesUtf8(characterLocaleName());
+  struct stat output {};
+  options.crLf = ::fstat(STDOUT_FILENO, &output) == 0 &&
+                 (S_ISFIFO(output.st_mode) || S_ISSOCK(output.st_mode));
   return options;
 }
 
@@ -69,7 +73,7 @@ void LinuxLocalConsole::print(std::string_view text) {
 
 void LinuxLocalConsole::printLine(std::string_view text) {
   print(text);
-  pending_ += '\n';
+  pending_ += options_.crLf ? "\r\n" : "\n";
   flush();
 }
 
@@ -102,7 +106,7 @@ void LinuxLocalConsole::flush() {
 
 bool LinuxLocalConsole::isTheOpenLine() {
   if (line_ == nullptr || !line_->isOpen()) return false;
-  if (!onLineDevice_) onLineDevice_ = line_->isOpenOn(fd_);
+  if (!onLineDevice_) onLineDevice_ = line_->callerSees(fd_);
   return *onLineDevice_;
 }
 

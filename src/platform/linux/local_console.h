@@ -19,6 +19,7 @@ class LinuxLocalConsole : public LocalConsole {
   struct Options {
     bool color = false;  // PC colours as SGR sequences
     bool utf8 = false;   // PC glyphs as UTF-8
+    bool crLf = false;   // lines end in CR LF, not LF alone
   };
 
   LinuxLocalConsole(int fd, Options options);
@@ -27,12 +28,15 @@ class LinuxLocalConsole : public LocalConsole {
   ~LinuxLocalConsole() override;
 
   // Colour on a terminal without NO_COLOR; UTF-8 when the locale named by
-  // LC_ALL, LC_CTYPE or LANG (the first one set) has that codeset.
+  // LC_ALL, LC_CTYPE or LANG (the first one set) has that codeset; CR LF on
+  // a pipe or a socket, where no terminal's output processing adds the CR
+  // and a caller's screen may be at the other end.
   static Options optionsForStandardOutput();
 
-  // A host may hand the door the caller's line as its console: while `line`
-  // is open on the console's own device, the caller would see everything
-  // twice, so the console shows nothing.
+  // A host may hand the door the caller's line as its console, or relay the
+  // console to the caller beside the socket it handed over: while `line` is
+  // open and its caller sees the console's device, the caller would see
+  // everything twice, so the console shows nothing.
   void giveWayTo(const LinuxSerialChannel& line) { line_ = &line; }
 
   void print(std::string_view text) override;

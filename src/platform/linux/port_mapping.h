@@ -30,10 +30,20 @@ class PortMapping {
   [[nodiscard]] int handedDescriptor(int standardOutput) const {
     return handed_.value_or(standardOutput);
   }
-  void handComOneTo(int fd) { handed_ = fd; }
+  // `standardOutputReachesTheCaller`: standard output is that line, or a
+  // terminal, pipe or socket beside the socket handed over, which the host
+  // may relay to the same caller.
+  void handComOneTo(int fd, bool standardOutputReachesTheCaller) {
+    handed_ = fd;
+    standardOutputReachesTheCaller_ = standardOutputReachesTheCaller;
+  }
+  [[nodiscard]] bool standardOutputReachesTheCaller() const {
+    return standardOutputReachesTheCaller_;
+  }
 
  private:
   std::optional<int> handed_;
+  bool standardOutputReachesTheCaller_ = false;
 };
 
 // The mapping of a run whose line no host handed over.

@@ -15,9 +15,14 @@ namespace voskelt {
 
 namespace {
 
-// Every signal whose disposition the door sets: the four the guard ignores
-// and the stall alarm of the bounded writer.
-constexpr std::array kChangedSignals{SIGHUP, SIGPIPE, SIGXFSZ, SIGTTOU, SIGALRM};
+// Every signal whose disposition the door sets: the stall alarm of the
+// bounded writer, and the ones the guard ignores. A hang-up or a closed
+// reader must end the run through the exit sequence and its log, not kill
+// the door; a file-size limit fails the log's write, reported like a full
+// disk. Started in a background group of the line's session, the door would
+// be stopped for setting the line up; it never reads, so SIGTTIN cannot come.
+constexpr int kStallAlarm = SIGALRM;
+constexpr std::array kChangedSignals{SIGHUP, SIGPIPE, SIGXFSZ, SIGTTOU, kStallAlarm};
 
 struct Signals {
   std::array<struct sigaction, kChangedSignals.size()> actions{};
@@ -77,17 +82,16 @@ void guardProcess() {
   // back from the kernel at its exec.
   static_cast<void>(::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0));
   HostProcess& host = hostProcess();
-  host.signals = currentSignals();
   host.standardClosed = openClosedStandardDescriptors();
-  // A hang-up or a closed reader must end the run through the exit
-  // sequence and its log, not kill the door; a file-size limit fails the
-  // log's write, reported like a full disk.
-  static_cast<void>(std::signal(SIGHUP, SIG_IGN));
-  static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
-  static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
-  // Started in a background group of the line's session, the door would be
-  // stopped for setting the line up; it never reads, so SIGTTIN cannot come.
-  static_cast<void>(std::signal(SIGTTOU, SIG_IGN));
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (std::size_t i = 0; i < kChangedSignals.size(); ++i) {
+    const int number = kChangedSignals.at(i);
+    static_cast<void>(::sigaction(number, number == kStallAlarm ? nullptr : &ignore,
+                                  &host.signals.actions.at(i)));
+  }
+  static_cast<void>(::sigprocmask(SIG_BLOCK, nullptr, &host.signals.mask));
 }
 
 CommandNotStarted replaceProcessWith(char* const command[]) {

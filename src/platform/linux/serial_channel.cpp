@@ -144,4 +144,9 @@ bool LinuxSerialChannel::isOpenOn(int fd) const {
   return line.st_dev == other.st_dev && line.st_ino == other.st_ino;
 }
 
+bool LinuxSerialChannel::callerSees(int fd) const {
+  if (!line_) return false;
+  return isOpenOn(fd) || (mapping_.standardOutputReachesTheCaller() && fd == standardOutput_);
+}
+
 }  // namespace voskelt

@@ -36,6 +36,10 @@ class LinuxSerialChannel : public SerialChannel {
   // Whether the line is open on the device, pipe or socket that `fd`
   // refers to.
   [[nodiscard]] bool isOpenOn(int fd) const;
+  // Whether the caller of the open line also sees what goes to `fd`: the
+  // line is open on it, or it is the standard output that the host may
+  // relay to the caller beside the socket it handed over.
+  [[nodiscard]] bool callerSees(int fd) const;
 
  private:
   [[nodiscard]] ErrorNumber failed(ErrorNumber number, std::string reason);

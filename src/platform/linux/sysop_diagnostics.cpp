@@ -40,16 +40,21 @@ void LinuxSysopDiagnostics::setCallerPort(std::string_view portName) {
 }
 
 bool LinuxSysopDiagnostics::isTheDevice(const std::string& device) const {
+  if (device == kStandardOutputDevice) return isTheDescriptor(mapping_.handedDescriptor(outputFd_));
   struct stat error {};
-  if (::fstat(errorFd_, &error) != 0) return false;
   struct stat line {};
-  const bool found = device == kStandardOutputDevice
-                         ? ::fstat(mapping_.handedDescriptor(outputFd_), &line) == 0
-                         : ::stat(device.c_str(), &line) == 0;
-  return found && sameObject(error, line);
+  return ::fstat(errorFd_, &error) == 0 && ::stat(device.c_str(), &line) == 0 &&
+         sameObject(error, line);
+}
+
+bool LinuxSysopDiagnostics::isTheDescriptor(int fd) const {
+  struct stat error {};
+  struct stat line {};
+  return ::fstat(errorFd_, &error) == 0 && ::fstat(fd, &line) == 0 && sameObject(error, line);
 }
 
 bool LinuxSysopDiagnostics::reachesTheCaller() const {
+  if (mapping_.standardOutputReachesTheCaller() && isTheDescriptor(outputFd_)) return true;
   if (callerDevice_) return isTheDevice(*callerDevice_);
   return isTheDevice(mapping_.comDevicePath(1)) || isTheDevice(mapping_.comDevicePath(2));
 }

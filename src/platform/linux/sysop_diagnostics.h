@@ -14,7 +14,8 @@ namespace voskelt {
 // The sysop's lines on standard error. A line is left out when standard
 // error is the caller's line: the same device, pipe or socket as the one
 // the caller's port maps to (with VOSKELT_COM<n>=-, standard output),
-// whether or not the line is open yet. The device is compared by its
+// whether or not the line is open yet, or as a standard output that the
+// host may relay to the caller beside the socket it handed over. The device is compared by its
 // identity, never opened. Until the port is known, or when its name maps to
 // no device, it is compared with both COM1 and COM2.
 //
@@ -37,6 +38,8 @@ class LinuxSysopDiagnostics : public SysopDiagnostics {
  private:
   [[nodiscard]] bool reachesTheCaller() const;
   [[nodiscard]] bool isTheDevice(const std::string& device) const;
+  // Whether standard error is the device, pipe or socket of `fd`.
+  [[nodiscard]] bool isTheDescriptor(int fd) const;
   [[nodiscard]] bool errorGoesNowhere() const;
   // False once standard error is given up.
   bool writeToError(std::string_view line);

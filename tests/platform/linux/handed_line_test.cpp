@@ -203,17 +203,73 @@ INSTANTIATE_TEST_SUITE_P(
             ::testing::MatchesRegex(refusal("[0-9]+ is a stream socket with no peer"))}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A terminal, pipe or socket on standard output is the line, whatever
-// handle the drop file names.
-TEST(HandedLine, StandardOutputComesBeforeTheHandle) {
-  harness::Pipe pipe;
-  harness::openPipe(pipe);
-  std::shared_ptr<void> keep;
-  const Fd socket = connectedTcp(keep);
+// The caller's own TCP socket named by the drop file comes first, whatever
+// standard output is: the door once took standard output first, and on
+// hosts that start it with their own standard output (the sysop's terminal,
+// the journal's socket) the greeting went there and the caller got nothing.
+// Standard output then counts as reaching the caller where it is a
+// terminal, pipe or socket, which a host may relay to the same caller. Any
+// other stream socket comes after standard output.
+struct OrderCase {
+  const char* name;
+  std::function<Fd(std::shared_ptr<void>& keep)> standardOutput;
+  std::function<Fd(std::shared_ptr<void>& keep)> handle;
+  bool handleTaken;
+  bool standardOutputReachesTheCaller;
+};
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
+class HandedLineOrderTest : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(HandedLineOrderTest, TheCallersTcpSocketComesBeforeStandardOutput) {
+  const OrderCase& c = GetParam();
+  std::shared_ptr<void> keepOutput;
+  std::shared_ptr<void> keepHandle;
+  const Fd standardOutput = c.standardOutput(keepOutput);
+  const Fd handle = c.handle(keepHandle);
+  ASSERT_GE(standardOutput.get(), 0);
+  ASSERT_GE(handle.get(), 0);
+
   PortMapping ports;
-  LinuxHandedLine line(ports, pipe.writeEnd.get());
-  ASSERT_EQ(line.takeOver(socket.get()), error::kNone);
-  EXPECT_EQ(ports.handedDescriptor(pipe.writeEnd.get()), pipe.writeEnd.get());
+  LinuxHandedLine line(ports, standardOutput.get());
+  // Before the drop file is read: standard output alone.
+  EXPECT_EQ(line.takeOver(std::nullopt),
+            c.standardOutputReachesTheCaller ? error::kNone : error::kDeviceUnavailable);
+  ASSERT_EQ(line.takeOver(handle.get()), error::kNone);
+
+  EXPECT_EQ(ports.handedDescriptor(standardOutput.get()),
+            c.handleTaken ? handle.get() : standardOutput.get());
+  EXPECT_EQ(ports.standardOutputReachesTheCaller(), c.standardOutputReachesTheCaller);
+  EXPECT_EQ(ports.comDevicePath(1), std::string(kStandardOutputDevice));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handles, HandedLineOrderTest,
+    ::testing::Values(OrderCase{"TcpBesidePipe", pipeEnd, connectedTcp, true, true},
+                      OrderCase{"TcpBesideTerminal", terminal, connectedTcp, true, true},
+                      OrderCase{"TcpBesideUnixStream", socketEnd, connectedTcp, true, true},
+                      OrderCase{"TcpBesideDevNull", devNull, connectedTcp, true, false},
+                      OrderCase{"TcpBesideRegularFile", regularFile, connectedTcp, true, false},
+                      OrderCase{"UnixStreamAfterPipe", pipeEnd, socketEnd, false, true},
+                      OrderCase{"UnixStreamAfterTerminal", terminal, socketEnd, false, true},
+                      OrderCase{"UnixStreamBesideDevNull", devNull, socketEnd, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A terminal that hung up before the start is still the caller's line, so
+// that its set-up finds the carrier lost instead of a failure.
+TEST(HandedLine, TerminalThatHungUpIsTakenOver) {
+  harness::PseudoTerminal pty;
+  const Fd standardOutput(::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  ASSERT_GE(standardOutput.get(), 0);
+  pty.closeMaster();
+  ASSERT_NE(::isatty(standardOutput.get()), 1);
+
+  PortMapping ports;
+  LinuxHandedLine line(ports, standardOutput.get());
+  EXPECT_EQ(line.takeOver(std::nullopt), error::kNone) << line.failureReason();
+  EXPECT_EQ(ports.handedDescriptor(-1), standardOutput.get());
+  EXPECT_TRUE(ports.standardOutputReachesTheCaller());
 }
 
 // The line on the handle: written there, named by its number for the sysop.

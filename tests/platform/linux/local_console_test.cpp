@@ -44,6 +44,16 @@ TEST(LinuxLocalConsoleTest, PlainTextWithoutColours) {
   EXPECT_EQ(output, "Please wait, JOHN\n");
 }
 
+// On a pipe or a socket no terminal adds the CR to a line end.
+TEST(LinuxLocalConsoleTest, LinesEndInCrLfWhenAsked) {
+  const std::string output = consoleOutput({false, false, true}, [](LinuxLocalConsole& console) {
+    console.print("Please wait, ");
+    console.printLine("JOHN");
+    console.printLine("");
+  });
+  EXPECT_EQ(output, "Please wait, JOHN\r\n\r\n");
+}
+
 TEST(LinuxLocalConsoleTest, PcColoursAsSgrAndResetAtTheEnd) {
   const std::string output = consoleOutput({true, false}, [](LinuxLocalConsole& console) {
     console.setColor(14, 0);

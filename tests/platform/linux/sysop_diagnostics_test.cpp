@@ -107,6 +107,28 @@ TEST(LinuxSysopDiagnosticsTest, LeavesTheLineOutWhenStandardErrorIsTheLineOnStan
   EXPECT_TRUE(otherLog.lines.empty());
 }
 
+// The caller's socket handed over beside a standard output that the host
+// may relay to the same caller: standard error on that standard output gets
+// no line either, on any other stream it does.
+TEST(LinuxSysopDiagnosticsTest, LeavesTheLineOutOfAStandardOutputThatMayReachTheCaller) {
+  Stream output;
+  Stream socket;
+  for (const bool reaches : {true, false}) {
+    SCOPED_TRACE(reaches ? "reaches the caller" : "does not");
+    PortMapping ports;
+    ports.handComOneTo(socket.writeEnd(), reaches);
+    const harness::Fd sameAsOutput(::fcntl(output.writeEnd(), F_DUPFD_CLOEXEC, 3));
+    SystemLogLines systemLog;
+    LinuxSysopDiagnostics diagnostics(sameAsOutput.get(), output.writeEnd(), ports,
+                                      systemLog.writer());
+    diagnostics.setCallerPort("COM1");
+    diagnostics.report(kLine);
+    EXPECT_EQ(output.taken(), reaches ? "" : std::string(kLine) + "\n");
+    EXPECT_EQ(systemLog.lines,
+              reaches ? std::vector<std::string>{kLoggedLine} : std::vector<std::string>{});
+  }
+}
+
 // Only the configured port counts once it is known; before, and for a
 // name that maps to no device, both COM1 and COM2 do.
 TEST(LinuxSysopDiagnosticsTest, AnUnknownPortIsEitherOfTheTwo) {
