@@ -409,11 +409,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SlowConsoleCase>& info) { return info.param.name; });
 
 // A sysop's terminal left non-blocking by the host, which takes the console's
-// text of a long door name over about five seconds, 8000 bytes a second:
-// every byte is shown, since each one taken renews the stall limit.
+// text of a door name 48,000 bytes longer than it holds at 8000 bytes a
+// second, for seconds longer than a stuck console is given: every byte is
+// shown, since each one taken renews the stall limit.
 TEST_F(HostileHostTest, SlowConsoleThatKeepsTakingBytesShowsEveryByte) {
   makeLocalLogin();
-  const std::string doorName(60'000, 'D');
+  PseudoTerminal measure;
+  const std::size_t holds = fillUp(measure.holdSlave(PseudoTerminal::SlaveMode::Raw, true));
+  const std::string doorName(holds + 48'000, 'D');
   PseudoTerminal console;
   Surroundings surroundings;
   surroundings.arguments = {"DOOR.CFG/" + doorName};
