@@ -42,8 +42,7 @@ CallerFacts dorinfoDefFacts(std::string_view fileBytes) {
   CallerFacts facts;
   facts.localLogin = portNumber(lineAt(lines, kPortLine)) == "0";
   // "38400 BAUD,N,8,1"; ENiGMA writes the number alone.
-  const std::optional<std::uint32_t> rate = parseRate(lineAt(lines, kRateLine), RateEnd::AnyText);
-  facts.connectRate = rate ? std::to_string(*rate) : std::string(kDefaultRate);
+  facts.connectRate = textFileRate(lineAt(lines, kRateLine), RateEnd::AnyText);
   facts.localDisplay = true;
   facts.firstName = firstWord(lineAt(lines, shifted ? kShiftedNameLine : kNameLine));
   facts.ansiGraphics = lineAt(lines, shifted ? kShiftedGraphicsLine : kGraphicsLine) != "0";

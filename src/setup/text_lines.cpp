@@ -34,8 +34,8 @@ bool isNumber(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-std::string textFileRate(std::string_view line) {
-  const std::optional<std::uint32_t> rate = parseRate(line, RateEnd::TextEnd);
+std::string textFileRate(std::string_view line, RateEnd end) {
+  const std::optional<std::uint32_t> rate = parseRate(line, end);
   return rate ? std::to_string(*rate) : std::string(kDefaultRate);
 }
 

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/line_texts.h"
+
 namespace voskelt {
 
 // The lines of a text drop file, as views of its bytes: a line ends at LF,
@@ -22,7 +24,8 @@ std::string_view firstWord(std::string_view line);
 bool isNumber(std::string_view text);
 
 // The rate a text drop file's line gives: a positive number, with blanks
-// before it; kDefaultRate for anything else.
-std::string textFileRate(std::string_view line);
+// before it and, where `end` allows, text after it; kDefaultRate for
+// anything else.
+std::string textFileRate(std::string_view line, RateEnd end = RateEnd::TextEnd);
 
 }  // namespace voskelt

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -39,6 +40,17 @@ ErrorNumber fileErrorNumber(int errnoValue) {
 }
 
 namespace {
+
+// Nanoseconds since the epoch hold dates up to 2262; a file stamped later
+// (a host with a wild clock) counts as of that date, not as an overflow.
+std::chrono::nanoseconds modifiedTime(const struct stat& info) {
+  using Seconds = std::chrono::seconds;
+  constexpr Seconds::rep kLatest =
+      std::chrono::duration_cast<Seconds>(std::chrono::nanoseconds::max()).count() - 1;
+  constexpr Seconds::rep kEarliest = -kLatest;
+  const Seconds::rep seconds = std::clamp<Seconds::rep>(info.st_mtim.tv_sec, kEarliest, kLatest);
+  return Seconds(seconds) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+}
 
 class Descriptor {
  public:
@@ -203,9 +215,8 @@ ErrorNumber LinuxFileSystem::readDirectory(const std::string& path,
     if (name != "." && name != "..") {
       struct stat info {};
       const bool plain = ::fstatat(fd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
-      const auto modified = std::chrono::seconds(info.st_mtim.tv_sec) +
-                            std::chrono::nanoseconds(info.st_mtim.tv_nsec);
-      entries.push_back({std::string(name), plain ? modified : std::chrono::nanoseconds{}, plain});
+      entries.push_back(
+          {std::string(name), plain ? modifiedTime(info) : std::chrono::nanoseconds{}, plain});
     }
     errno = 0;
   }

@@ -137,6 +137,27 @@ TEST_F(LinuxFilesTest, DirectoryListsItsEntriesWithTheirModificationTimes) {
   EXPECT_EQ(files.readDirectory(path("node 1/DOOR.SYS"), entries), error::kFileNotFound);
 }
 
+// Past 2262 a time no longer fits in nanoseconds: such a file is still the
+// latest one, not a wrapped-round date before the others.
+TEST_F(LinuxFilesTest, FileStampedPastTheNanosecondRangeIsListedAsTheLatest) {
+  fs::create_directory(path("node 1"));
+  put("node 1/DOOR.SYS", "COM1:\r\n");
+  put("node 1/DOOR32.SYS", "2\r\n");
+  constexpr long kYear2400 = 13569465600;
+  const std::array<timespec, 2> times = {timespec{kYear2400, 0}, timespec{kYear2400, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path("node 1/DOOR32.SYS").c_str(), times.data(), 0), 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(path("node 1/DOOR32.SYS").c_str(), &info), 0);
+  if (info.st_mtim.tv_sec != kYear2400) GTEST_SKIP() << "this file system cannot hold the date";
+
+  std::vector<DirectoryEntry> entries;
+  ASSERT_EQ(files.readDirectory(path("node 1"), entries), error::kNone);
+  std::map<std::string, DirectoryEntry> byName;
+  for (const DirectoryEntry& entry : entries) byName[entry.name] = entry;
+  ASSERT_EQ(byName.count("DOOR32.SYS"), 1U);
+  EXPECT_GT(byName["DOOR32.SYS"].modified, byName["DOOR.SYS"].modified);
+}
+
 // Lines longer than one read of the reader's buffer, and the file's end.
 TEST_F(LinuxFilesTest, TextFileIsReadToItsEndAcrossManyReads) {
   std::string text;
