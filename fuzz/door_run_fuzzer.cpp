@@ -6,8 +6,10 @@
 //   1. the command text; "--drop-file PATH DOOR-NAME" starts the door with
 //      its drop file (PATH up to the first blank)
 //   2. the door configuration file, DOOR.CFG
-//   3. the caller file, PCBOARD.SYS, in any of its four layouts (also in
-//      the directory "node" as node/DOOR.SYS, for a drop-file PATH "node")
+//   3. the caller file, PCBOARD.SYS, in any of its layouts (also as
+//      DORINFO1.DEF, CHAIN.TXT, CALLINFO.BBS and SFDOORS.DAT, whose names
+//      tell their layouts, and in the directory "node" as node/DOOR.SYS,
+//      for a drop-file PATH "node")
 //   4. PCBOARD.DAT
 //   5. the environment, one entry a line
 //   6. the fault script, one instruction a line, each a letter and decimal
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +55,9 @@ constexpr const char* kConfigName = "DOOR.CFG";
 constexpr const char* kRecordName = "PCBOARD.SYS";
 constexpr const char* kHostConfigName = "PCBOARD.DAT";
 constexpr const char* kLogName = "VOSKELT.ERR";
+// The names that tell a layout, each holding the caller file as well.
+constexpr std::array<const char*, 4> kNamedRecords = {"DORINFO1.DEF", "CHAIN.TXT", "CALLINFO.BBS",
+                                                      "SFDOORS.DAT"};
 constexpr const char* kNodeDirectory = "node";
 constexpr const char* kNodeDropFile = "node/DOOR.SYS";
 constexpr std::string_view kDropFileOption = "--drop-file ";
@@ -194,6 +200,7 @@ class TimedSerial : public voskelt::sim::SimulatedSerial {
 
 struct RunResult {
   int status = -1;
+  std::string recordPath;
   std::vector<SerialEvent> serial;
   std::vector<voskelt::sim::ConsoleText> console;
   std::string log;
@@ -345,6 +352,9 @@ void checkRun(const voskelt::DoorState& state, const RunResult& run, const Timed
   };
   require(holds(kConfigName, sections[kConfig]), "configuration unchanged");
   require(holds(kRecordName, sections[kRecord]), "caller record unchanged");
+  for (const char* name : kNamedRecords) {
+    require(holds(name, sections[kRecord]), "named caller file unchanged");
+  }
   require(holds(kHostConfigName, sections[kHostConfig]), "PCBOARD.DAT unchanged");
   require(files.openTextFiles() == 0, "every data file closed");
 
@@ -369,6 +379,7 @@ RunResult runOnce(const Sections& sections) {
   voskelt::sim::SimulatedFiles files;
   files.write(kConfigName, sections[kConfig]);
   files.write(kRecordName, sections[kRecord]);
+  for (const char* name : kNamedRecords) files.write(name, sections[kRecord]);
   files.write(kHostConfigName, sections[kHostConfig]);
   files.makeDirectory(kNodeDirectory);
   files.write(kNodeDropFile, sections[kRecord]);
@@ -394,6 +405,7 @@ RunResult runOnce(const Sections& sections) {
   const std::optional<DropFileCommand> command = dropFileCommand(sections[kCommand]);
   run.status = command ? door.runWithDropFile(command->path, command->doorName)
                        : door.run(sections[kCommand]);
+  run.recordPath = door.state().recordPath;
   run.serial = serial.events;
   run.console = console.texts;
   run.diagnostics = diagnostics.lines;
@@ -476,23 +488,101 @@ bool allDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// DOOR32.SYS: a first line of one digit, 11 lines or more.
-bool isDoor32Sys(std::string_view text) {
-  const std::vector<LineSpan> spans = lineSpans(text);
-  return spans.size() >= 11 && lineText(text, spans[0]).size() == 1 &&
-         allDigits(lineText(text, spans[0]));
+std::string_view lineNumbered(std::string_view text, const std::vector<LineSpan>& spans,
+                              std::size_t number) {
+  return number <= spans.size() ? lineText(text, spans[number - 1]) : std::string_view{};
 }
 
-// DOOR.SYS: a first line "COM" and a number, with or without its colon, 31
-// lines or more.
-bool isDoorSys(std::string_view text) {
+// "COM" and a number.
+bool isComPort(std::string_view line) {
+  return line.substr(0, 3) == "COM" &&
+         allDigits(line.substr(std::min<std::size_t>(3, line.size())));
+}
+
+// The text drop files, each as its hosts write it, in the order the door
+// tries them when no name tells the layout; the 1988 record fits anything.
+enum class Layout { DoorSys, ChainTxt, SfdoorsDat, CallinfoBbs, DorinfoDef, Door32Sys, Record };
+
+bool fits(Layout layout, std::string_view text) {
   const std::vector<LineSpan> spans = lineSpans(text);
-  if (spans.size() < 31) return false;
-  std::string_view first = lineText(text, spans[0]);
-  if (first.substr(0, 3) != "COM") return false;
-  first.remove_prefix(3);
-  if (!first.empty() && first.back() == ':') first.remove_suffix(1);
-  return allDigits(first);
+  const auto line = [&](std::size_t number) { return lineNumbered(text, spans, number); };
+  switch (layout) {
+    case Layout::DoorSys: {
+      // A first line "COM" and a number, with or without its colon.
+      std::string_view first = line(1);
+      if (!first.empty() && first.back() == ':') first.remove_suffix(1);
+      return spans.size() >= 31 && isComPort(first);
+    }
+    case Layout::ChainTxt:
+      return spans.size() >= 30 && allDigits(line(1)) && line(30) == "8N1";
+    case Layout::SfdoorsDat:
+      return spans.size() >= 30 && allDigits(line(1)) && allDigits(line(5)) && allDigits(line(6)) &&
+             !line(10).empty() && (line(10)[0] == 'T' || line(10)[0] == 'F');
+    case Layout::CallinfoBbs:
+      return spans.size() >= 25 && line(2).size() == 1 && allDigits(line(2)) &&
+             (line(6) == "COLOR" || line(6) == "MONO");
+    case Layout::DorinfoDef:
+      return spans.size() >= 12 && spans.size() <= 16 && isComPort(line(4)) && !line(5).empty() &&
+             line(5)[0] >= '0' && line(5)[0] <= '9';
+    case Layout::Door32Sys:
+      return spans.size() >= 11 && line(1).size() == 1 && allDigits(line(1));
+    case Layout::Record:
+      break;
+  }
+  return true;
+}
+
+Layout layoutOfContent(std::string_view text) {
+  for (const Layout layout : {Layout::DoorSys, Layout::ChainTxt, Layout::SfdoorsDat,
+                              Layout::CallinfoBbs, Layout::DorinfoDef, Layout::Door32Sys}) {
+    if (fits(layout, text)) return layout;
+  }
+  return Layout::Record;
+}
+
+// The layout a file's name tells, in any letter case: DORINFO and one or
+// two letters or digits then ".DEF", CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT.
+std::optional<Layout> layoutOfName(std::string_view path) {
+  std::string name(path.substr(std::min(path.rfind('/') + 1, path.size())));
+  for (char& byte : name) byte = static_cast<char>(std::toupper(static_cast<unsigned char>(byte)));
+  if (name == "CHAIN.TXT") return Layout::ChainTxt;
+  if (name == "CALLINFO.BBS") return Layout::CallinfoBbs;
+  if (name == "SFDOORS.DAT") return Layout::SfdoorsDat;
+  const std::string_view view = name;
+  if ((view.size() == 12 || view.size() == 13) && view.substr(0, 7) == "DORINFO" &&
+      view.substr(view.size() - 4) == ".DEF") {
+    const std::string_view node = view.substr(7, view.size() - 11);
+    if (std::all_of(node.begin(), node.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+      return Layout::DorinfoDef;
+    }
+  }
+  return std::nullopt;
+}
+
+// The password's line and the other private lines a text layout holds,
+// none of which the door reads.
+struct PrivateLines {
+  std::size_t password = 0;  // 0: the layout holds none
+  std::vector<std::size_t> others;
+};
+
+PrivateLines privateLinesOf(Layout layout) {
+  switch (layout) {
+    case Layout::DoorSys:
+      return {14, {12, 13, 32, 33, 34, 50}};
+    case Layout::ChainTxt:
+      return {0, {5, 6}};
+    case Layout::SfdoorsDat:
+      return {3, {31, 32}};
+    case Layout::CallinfoBbs:
+      return {7, {17, 30}};
+    case Layout::DorinfoDef:
+    case Layout::Door32Sys:
+    case Layout::Record:
+      break;
+  }
+  return {};
 }
 
 // The run again with the bytes of the given places of the record swapped
@@ -533,26 +623,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // As far as the door reads it.
   const std::string_view read = std::string_view(record).substr(0, voskelt::kCallerFileLimit);
 
-  if (isDoor32Sys(read)) return 0;
-  if (isDoorSys(read)) {
-    // Line 14 holds the password, 12-13, 32-34 and 50 other private facts;
-    // the door reads none of them. No output holds five bytes of line 14 in
-    // a row unless the run with other bytes there holds them as well.
+  // A file its name does not fit is refused unread, so it is held to the
+  // promises of the layout its content has.
+  const std::optional<Layout> named = layoutOfName(first.recordPath);
+  const Layout layout = named && fits(*named, read) ? *named : layoutOfContent(read);
+  if (layout != Layout::Record) {
+    // No output holds five bytes of the password's line in a row unless
+    // the run with other bytes on the private lines holds them as well, and
+    // those lines change nothing.
+    const PrivateLines lines = privateLinesOf(layout);
     const std::vector<LineSpan> spans = lineSpans(read);
-    std::vector<LineSpan> privateLines;
-    for (const std::size_t number : {12U, 13U, 14U, 32U, 33U, 34U, 50U}) {
-      if (number <= spans.size()) privateLines.push_back(spans[number - 1]);
+    std::vector<LineSpan> places;
+    for (const std::size_t number : lines.others) {
+      if (number <= spans.size()) places.push_back(spans[number - 1]);
     }
-    const RunResult second = runWithOtherBytes(sections, privateLines);
+    if (lines.password == 0 || lines.password > spans.size()) {
+      if (!places.empty()) requireSameRuns(first, runWithOtherBytes(sections, places));
+      return 0;
+    }
+    const LineSpan passwordLine = spans[lines.password - 1];
+    places.push_back(passwordLine);
+    const RunResult second = runWithOtherBytes(sections, places);
     const std::string_view password =
-        std::string_view(record).substr(spans[13].offset, spans[13].length);
+        std::string_view(record).substr(passwordLine.offset, passwordLine.length);
     constexpr std::size_t kPieceLength = 5;
     const std::vector<std::string> outputs = outputsOf(first);
     const std::vector<std::string> otherOutputs = outputsOf(second);
     for (std::size_t i = 0; i + kPieceLength <= password.size(); ++i) {
       const std::string_view piece = password.substr(i, kPieceLength);
       require(!anyHolds(outputs, piece) || anyHolds(otherOutputs, piece),
-              "no five bytes of a DOOR.SYS password in any output");
+              "no five bytes of a text drop file's password in any output");
     }
     requireSameRuns(first, second);
     return 0;

@@ -1,11 +1,13 @@
 # What both ways of installing add beside the programs and the manual pages,
 # and the Debian package (`cpack -G DEB` in the build directory).
 
-set(VOSKELT_SAMPLE_FILES DOOR.CFG DOOR.SYS DOOR32.SYS LOCAL.CFG LOCAL.SYS NEWER.CFG NEWER.SYS PCBOARD.DAT PCBOARD.SYS)
+set(VOSKELT_SAMPLE_FILES CALLINFO.BBS CHAIN.TXT DOOR.CFG DOOR.SYS DOOR32.SYS DORINFO1.DEF LOCAL.CFG
+    LOCAL.SYS NEWER.CFG NEWER.SYS PCBOARD.DAT PCBOARD.SYS SFDOORS.DAT)
 list(TRANSFORM VOSKELT_SAMPLE_FILES PREPEND ${PROJECT_SOURCE_DIR}/examples/)
-# CONTRIBUTING.md beside the README, where the README's link finds it.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md
-        ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# ARCHITECTURE.md and CONTRIBUTING.md beside the README, where its links find them.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/ARCHITECTURE.md
+        ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md ${PROJECT_SOURCE_DIR}/packaging/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The README's pictures and its page of hosts, where its links find them.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/greeting-ansi.png ${PROJECT_SOURCE_DIR}/docs/greeting-plain.png
         ${PROJECT_SOURCE_DIR}/docs/hosts.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)

@@ -7,10 +7,14 @@
 
 #include "platform/files.h"
 #include "platform/line_texts.h"
+#include "setup/callinfo_bbs.h"
+#include "setup/chain_txt.h"
 #include "setup/door32_sys.h"
 #include "setup/door_sys.h"
+#include "setup/dorinfo_def.h"
 #include "setup/newer_pcboard_record.h"
 #include "setup/pcboard_1988_record.h"
+#include "setup/sfdoors_dat.h"
 
 namespace voskelt {
 
@@ -18,14 +22,25 @@ namespace {
 
 bool anyFile(std::string_view /*fileBytes*/) { return true; }
 
-constexpr std::array<CallerFileReader, 4> kReaders = {{
-    {CallerFileLayout::Door32Sys, "DOOR32.SYS", 0, "a DOOR32.SYS has 11 lines or more", isDoor32Sys,
-     door32SysFacts},
-    {CallerFileLayout::DoorSys, "DOOR.SYS", 1, "a DOOR.SYS 31, each with its own first line",
+constexpr std::array<CallerFileReader, 8> kReaders = {{
+    {CallerFileLayout::DoorSys, "DOOR.SYS", false, 1, "a DOOR.SYS 31, each with its own first line",
      isDoorSys, doorSysFacts},
-    {CallerFileLayout::NewerPcboard, "PCBOARD.SYS", 2, "", isNewerRecord, newerRecordFacts},
-    {CallerFileLayout::Pcboard1988, "PCBOARD.SYS", 2, "a PCBOARD.SYS is 128, 144 or 148 bytes long",
-     anyFile, pcboard1988Facts},
+    {CallerFileLayout::ChainTxt, "CHAIN.TXT", true, 4,
+     "a CHAIN.TXT has 30 lines or more with 8N1 on line 30", isChainTxt, chainTxtFacts},
+    {CallerFileLayout::SfdoorsDat, "SFDOORS.DAT", true, 6,
+     "an SFDOORS.DAT has 30 lines or more with TRUE or FALSE on line 10", isSfdoorsDat,
+     sfdoorsDatFacts},
+    {CallerFileLayout::CallinfoBbs, "CALLINFO.BBS", true, 5,
+     "a CALLINFO.BBS has 25 lines or more with COLOR or MONO on line 6", isCallinfoBbs,
+     callinfoBbsFacts},
+    {CallerFileLayout::DorinfoDef, "DORINFOx.DEF", true, 3,
+     "a DORINFOx.DEF has 12 to 16 lines with COM and a number on line 4", isDorinfoDef,
+     dorinfoDefFacts},
+    {CallerFileLayout::Door32Sys, "DOOR32.SYS", false, 0, "a DOOR32.SYS has 11 lines or more",
+     isDoor32Sys, door32SysFacts},
+    {CallerFileLayout::NewerPcboard, "PCBOARD.SYS", false, 2, "", isNewerRecord, newerRecordFacts},
+    {CallerFileLayout::Pcboard1988, "PCBOARD.SYS", false, 2,
+     "a PCBOARD.SYS is 128, 144 or 148 bytes long", anyFile, pcboard1988Facts},
 }};
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
@@ -33,6 +48,24 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
            return std::toupper(static_cast<unsigned char>(x)) ==
                   std::toupper(static_cast<unsigned char>(y));
          });
+}
+
+// Whether the file's name is the row's, where an "x" in the row's stands
+// for one or two letters or digits: the node's number as hosts spell it.
+bool hasName(const CallerFileReader& reader, std::string_view fileName) {
+  const std::size_t node = reader.name.find('x');
+  if (node == std::string_view::npos) return sameIgnoringCase(fileName, reader.name);
+  const std::string_view before = reader.name.substr(0, node);
+  const std::string_view after = reader.name.substr(node + 1);
+  if (fileName.size() < reader.name.size() || fileName.size() > reader.name.size() + 1) {
+    return false;
+  }
+  const std::string_view number =
+      fileName.substr(before.size(), fileName.size() - before.size() - after.size());
+  return sameIgnoringCase(fileName.substr(0, before.size()), before) &&
+         sameIgnoringCase(fileName.substr(fileName.size() - after.size()), after) &&
+         std::all_of(number.begin(), number.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
 // The rows in rank order; of the rows that share a name, the first.
@@ -63,6 +96,21 @@ std::string listed(const std::vector<std::string_view>& items, std::string_view 
 
 std::span<const CallerFileReader> callerFileReaders() { return kReaders; }
 
+const CallerFileReader& callerFileReader(CallerFileLayout layout) {
+  const auto* reader =
+      std::find_if(kReaders.begin(), kReaders.end(),
+                   [layout](const CallerFileReader& r) { return r.layout == layout; });
+  return reader != kReaders.end() ? *reader : kReaders.back();
+}
+
+std::optional<CallerFileLayout> layoutNamed(std::string_view path) {
+  const std::string_view fileName = path.substr(std::min(path.rfind('/') + 1, path.size()));
+  for (const CallerFileReader& reader : kReaders) {
+    if (reader.nameTellsLayout && hasName(reader, fileName)) return reader.layout;
+  }
+  return std::nullopt;
+}
+
 CallerFileLayout layoutOf(std::string_view fileBytes) {
   for (const CallerFileReader& reader : kReaders) {
     if (reader.fits(fileBytes)) return reader.layout;
@@ -71,10 +119,7 @@ CallerFileLayout layoutOf(std::string_view fileBytes) {
 }
 
 CallerFacts callerFacts(CallerFileLayout layout, std::string_view fileBytes, StartForm form) {
-  const auto* reader =
-      std::find_if(kReaders.begin(), kReaders.end(),
-                   [layout](const CallerFileReader& r) { return r.layout == layout; });
-  CallerFacts facts = (reader != kReaders.end() ? *reader : kReaders.back()).facts(fileBytes);
+  CallerFacts facts = callerFileReader(layout).facts(fileBytes);
   if (form == StartForm::DropFile) {
     // A 1988 record's local mark stands where its rate would.
     if (facts.localLogin && !parseRate(facts.connectRate, RateEnd::TextEnd)) {
@@ -88,7 +133,7 @@ CallerFacts callerFacts(CallerFileLayout layout, std::string_view fileBytes, Sta
 
 std::optional<int> dropFileRank(std::string_view fileName) {
   for (const CallerFileReader& reader : kReaders) {
-    if (sameIgnoringCase(fileName, reader.name)) return reader.rankInDirectory;
+    if (hasName(reader, fileName)) return reader.rankInDirectory;
   }
   return std::nullopt;
 }

@@ -10,14 +10,27 @@
 namespace voskelt {
 
 // The caller files the door reads, each with a reader of its own.
-enum class CallerFileLayout { Door32Sys, DoorSys, NewerPcboard, Pcboard1988 };
+enum class CallerFileLayout {
+  Door32Sys,
+  DoorSys,
+  DorinfoDef,
+  ChainTxt,
+  CallinfoBbs,
+  SfdoorsDat,
+  NewerPcboard,
+  Pcboard1988
+};
 
 // One layout and its reader: a row of the table of readers.
 struct CallerFileReader {
   CallerFileLayout layout;
   // As the sysop's lines name the file, and as a node directory holds it,
-  // in any letter case.
+  // in any letter case; an "x" stands for the node's one or two letters or
+  // digits.
   std::string_view name;
+  // Whether a file of this name is of this layout, whatever its content
+  // is: then the content must fit.
+  bool nameTellsLayout;
   // Among the drop files of one call in a node directory, the lowest rank
   // is read.
   int rankInDirectory;
@@ -28,10 +41,16 @@ struct CallerFileReader {
   CallerFacts (*facts)(std::string_view fileBytes);
 };
 
-// In the order their tests are tried: a file is of the first layout it
-// fits, told from the content, never the name. The last row, the 1988
-// record, fits any file.
+// In the order their tests are tried: a file whose name tells no layout
+// is of the first layout it fits. The last row, the 1988 record, fits any
+// file.
 std::span<const CallerFileReader> callerFileReaders();
+
+const CallerFileReader& callerFileReader(CallerFileLayout layout);
+
+// The layout the name of the path's file tells; nothing for a name that
+// tells none.
+std::optional<CallerFileLayout> layoutNamed(std::string_view path);
 
 CallerFileLayout layoutOf(std::string_view fileBytes);
 

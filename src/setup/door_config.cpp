@@ -1,7 +1,9 @@
 #include <utility>
 
+#include "platform/files.h"
 #include "setup/caller_file.h"
 #include "setup/name_texts.h"
+#include "setup/text_lines.h"
 #include "state/door.h"
 
 namespace voskelt {
@@ -60,15 +62,33 @@ void Door::readDoorConfig() {
   state_.recordPath = trimTrailingBlanks(recordPathAsRead);
 }
 
+Door::Diagnosis Door::notALayout(std::string_view bytes, const std::string& layout,
+                                 std::string shapes) const {
+  const std::size_t lines = textLines(bytes, kCallerFileLimit).size();
+  return {state_.recordPath,
+          "not " + layout + ": " + std::to_string(bytes.size()) + " bytes in " +
+              std::to_string(lines) + (lines == 1 ? " line" : " lines"),
+          std::move(shapes)};
+}
+
 void Door::readCallerRecord() {
   std::string bytes;
   if (const ErrorNumber failed = platform_.files.readCallerFile(state_.recordPath, bytes)) {
     fail(failed, fileFailure(state_.recordPath, "cannot read the caller record", platform_.files));
   }
-  const CallerFileLayout layout = layoutOf(bytes);
+  // A name the hosts give one layout alone is that layout's; any other
+  // file is told by its content.
+  const std::optional<CallerFileLayout> named = layoutNamed(state_.recordPath);
+  if (named && !callerFileReader(*named).fits(bytes)) {
+    const CallerFileReader& reader = callerFileReader(*named);
+    fail(error::kIllegalFunctionCall,
+         notALayout(bytes, "the layout its name gives, " + std::string(reader.name),
+                    std::string(reader.shape)));
+  }
+  const CallerFileLayout layout = named.value_or(layoutOf(bytes));
   const bool fromDropFile = state_.dropFileForm == 1;
   if (fromDropFile && layout == CallerFileLayout::Pcboard1988 && !hasRecordLength(bytes)) {
-    fail(error::kIllegalFunctionCall, notADropFile(bytes));
+    fail(error::kIllegalFunctionCall, notALayout(bytes, "a drop file", dropFileShapesText()));
   }
   state_.callerFacts =
       callerFacts(layout, bytes, fromDropFile ? StartForm::DropFile : StartForm::DoorConfiguration);

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "setup/caller_file.h"
-#include "setup/text_lines.h"
 #include "state/door.h"
 
 namespace voskelt {
@@ -87,14 +86,6 @@ void Door::findDropFile() {
           {}});
   }
   state_.recordPath = path.back() == '/' ? path + found->name : path + "/" + found->name;
-}
-
-Door::Diagnosis Door::notADropFile(std::string_view bytes) const {
-  const std::size_t lines = textLines(bytes, kCallerFileLimit).size();
-  return {state_.recordPath,
-          "not a drop file: " + std::to_string(bytes.size()) + " bytes in " +
-              std::to_string(lines) + (lines == 1 ? " line" : " lines"),
-          dropFileShapesText()};
 }
 
 // Asked again when the drop file names a handle, even with standard output

@@ -30,6 +30,10 @@ std::string_view firstWord(std::string_view line) {
   return line.substr(0, line.find_first_of(" \t"));
 }
 
+bool isNumber(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 std::string textFileRate(std::string_view line) {
   const std::optional<std::uint32_t> rate = parseRate(line, RateEnd::TextEnd);
   return rate ? std::to_string(*rate) : std::string(kDefaultRate);

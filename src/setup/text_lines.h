@@ -18,6 +18,9 @@ std::string_view lineAt(const std::vector<std::string_view>& lines, std::size_t 
 // The first word: leading blanks skipped, up to the next blank or tab.
 std::string_view firstWord(std::string_view line);
 
+// Whether the text is a number: decimal digits and nothing else.
+bool isNumber(std::string_view text);
+
 // The rate a text drop file's line gives: a positive number, with blanks
 // before it; kDefaultRate for anything else.
 std::string textFileRate(std::string_view line);

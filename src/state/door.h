@@ -92,8 +92,10 @@ class Door {
   [[nodiscard]] static Diagnosis readFailure(const std::string& path, std::string doing,
                                              const TextFile& file);
   [[nodiscard]] Diagnosis lineFailure(std::string doing) const;
-  // A file read with --drop-file that is none of the drop files.
-  [[nodiscard]] Diagnosis notADropFile(std::string_view bytes) const;
+  // A caller file that is not `layout` ("a drop file"), and what each
+  // layout it could be must be.
+  [[nodiscard]] Diagnosis notALayout(std::string_view bytes, const std::string& layout,
+                                     std::string shapes) const;
   // The sysop's line, for `diagnosis` and the failure's number and label.
   void reportToSysop(const Diagnosis& diagnosis, ErrorNumber number, LineLabel label);
 

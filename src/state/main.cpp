@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
   voskelt::LinuxHandedLine handedLine(ports);
   voskelt::LinuxSerialChannel serial(voskelt::kernelTtyDriver(), STDOUT_FILENO, ports);
   voskelt::LinuxModemRegisters modem(voskelt::kernelTtyDriver(), STDOUT_FILENO, ports);
+  modem.shareLinesOf(serial);
   voskelt::LinuxLocalConsole console(STDOUT_FILENO,
                                      voskelt::LinuxLocalConsole::optionsForStandardOutput());
   console.giveWayTo(serial);

@@ -298,6 +298,7 @@ TEST_F(CommandAfterTest, CommandNeverStartsForACallerWhoHasGone) {
     bool dropFile;
   };
   for (const Case& c : {Case{"terminal hung up", Line::Terminal, false},
+                        Case{"terminal hung up, with the drop file", Line::Terminal, true},
                         Case{"pipe's reader gone", Line::Pipes, false},
                         Case{"DOOR32.SYS socket closed", Line::Door32Socket, true}}) {
     SCOPED_TRACE(c.name);

@@ -23,6 +23,7 @@
 #include "support/built_door.h"
 #include "support/door_fixture.h"
 #include "support/drop_files.h"
+#include "support/host_drop_files.h"
 #include "support/log_lines.h"
 
 namespace voskelt::test {
@@ -174,6 +175,15 @@ const DoorSys kLongBeforeTheGraphics = doorSys([](DoorSys& f) {
   f.lines[20] = "NG";
 });
 
+// The text of the first sample whose name begins so.
+std::string sampleText(const std::vector<HostSample>& samples, const std::string& name) {
+  const auto found = std::find_if(samples.begin(), samples.end(), [&name](const HostSample& s) {
+    return s.name.rfind(name, 0) == 0;
+  });
+  return found != samples.end() ? found->file.text() : std::string{};
+}
+const Door32Sys kWwivDoor32 = door32Sys([](Door32Sys& f) { f.lines[6] = "Door32 User"; });
+
 INSTANTIATE_TEST_SUITE_P(
     Hosts, DropFileHostTest,
     ::testing::Values(
@@ -272,6 +282,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "node 1/PCBOARD.SYS",
                  "JOHN",
                  true},
+        HostCase{"WwivsSixWrittenTogetherDoor32SysRead",
+                 Caller::Terminal,
+                 {{"chain.txt", sampleText(chainTxtSamples(), "Wwiv"), 100s},
+                  {"dorinfo1.def", sampleText(dorinfoDefSamples(), "Wwiv"), 101s},
+                  {"pcboard.sys", NewerRecord{}.bytes(), 102s},
+                  {"callinfo.bbs", sampleText(callinfoBbsSamples(), "Wwiv"), 103s},
+                  {"door.sys", kWwiv.text(), 104s},
+                  {"door32.sys", kWwivDoor32.text(), 102s}},
+                 "node 1",
+                 "Door32",
+                 true},
+        HostCase{"TheClassicFourDorinfoRead",
+                 Caller::Pipes,
+                 {{"CHAIN.TXT", chainTxtSamples().front().file.text(), 105s},
+                  {"CALLINFO.BBS", callinfoBbsSamples().front().file.text(), 106s},
+                  {"SFDOORS.DAT", sfdoorsDatSamples().front().file.text(), 104s},
+                  {"DORINFO1.DEF", sampleText(dorinfoDefSamples(), "MysticRemote"), 100s}},
+                 "node 1",
+                 "Zeus",
+                 true},
         HostCase{"DirectoryOfTwoOnATieDoor32Sys",
                  Caller::Pipes,
                  {{"DOOR.SYS", DoorSys{}.text(), 100s}, {"DOOR32.SYS", kEnigma.text(), 100s}},
@@ -279,6 +309,36 @@ INSTANTIATE_TEST_SUITE_P(
                  "John",
                  true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The classic doors' files, each host's, by name ---------------------------------
+
+class ClassicDropFileHostTest
+    : public HostDirectoryTest,
+      public ::testing::WithParamInterface<std::tuple<HostSample, Caller>> {};
+
+TEST_P(ClassicDropFileHostTest, CallerGetsTheGreetingOnceAndNoByteOfThePassword) {
+  const auto& [sample, caller] = GetParam();
+  std::filesystem::create_directories("node 1");
+  writeFile("node 1/" + sample.fileName, sample.file.text());
+
+  const DropFileRun run = runWithDropFile(caller, "node 1/" + sample.fileName);
+
+  EXPECT_TRUE(endedWith(run, exit_status::kNormal)) << ::testing::PrintToString(run);
+  EXPECT_EQ(harness::escapeBytes(run.callerBytes),
+            harness::escapeBytes(greetingBytes(sample.firstName, "LEGEND OF LORD", sample.ansi)));
+  EXPECT_EQ(run.errors, "");
+  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+  EXPECT_FALSE(holdsPieceOf(run.callerBytes + run.errors, kHostFilePassword));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ClassicDropFileHostTest,
+                         ::testing::Combine(::testing::ValuesIn(everyHostSample()),
+                                            ::testing::Values(Caller::Terminal, Caller::Pipes)),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).name +
+                                  (std::get<1>(info.param) == Caller::Terminal ? "OnTerminal"
+                                                                               : "OnPipes");
+                         });
 
 // Bad input ---------------------------------------------------------------------
 
@@ -336,6 +396,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "DOOR.SYS",
                 5,
                 "DOOR.SYS: not a drop file"},
+        BadCase{"DorinfoDefHoldingADoorSys",
+                Caller::Pipes,
+                {{"DORINFO1.DEF", DoorSys{}.text()}},
+                "",
+                "DORINFO1.DEF",
+                5,
+                "DORINFO1.DEF: not the layout its name gives, DORINFOx.DEF"},
         BadCase{"RandomBytes",
                 Caller::Pipes,
                 {{"door32.sys", randomBytes(300)}},
@@ -349,8 +416,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "node 9",
                 "node 9",
                 53,
-                "node 9: the directory holds no DOOR32.SYS, DOOR.SYS or PCBOARD.SYS (names in any "
-                "case) among its 0 entries"},
+                "node 9: the directory holds no DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, DORINFOx.DEF, "
+                "CHAIN.TXT, CALLINFO.BBS or SFDOORS.DAT (names in any case) among its 0 entries"},
         // A subdirectory is no drop file, whatever its name.
         BadCase{"DirectoryWhoseDoorSysIsADirectory",
                 Caller::Pipes,
@@ -358,8 +425,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "node 9/DOOR.SYS",
                 "node 9",
                 53,
-                "node 9: the directory holds no DOOR32.SYS, DOOR.SYS or PCBOARD.SYS (names in any "
-                "case) among its 1 entries"},
+                "node 9: the directory holds no DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, DORINFOx.DEF, "
+                "CHAIN.TXT, CALLINFO.BBS or SFDOORS.DAT (names in any case) among its 1 entries"},
         BadCase{"Missing",
                 Caller::Pipes,
                 {},

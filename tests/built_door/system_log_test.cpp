@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -270,9 +269,7 @@ TEST_F(SystemLogTest, TheSysopLogFileIsTheLastResort) {
     const std::string logged = readFile("sysop.log");
     // "Dec 25 14:44:40 ", then the identity and process id as the system
     // log has them.
-    EXPECT_TRUE(std::regex_match(
-        logged.substr(0, 16), std::regex("[A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9](:[0-5][0-9]){2} ")))
-        << logged;
+    EXPECT_TRUE(startsWithLogStamp(logged)) << logged;
     std::string tagged = "voskelt[" + pid + "]: ";
     tagged += line;
     tagged += '\n';

@@ -1,6 +1,7 @@
-// The caller file's layout, told apart once from its content through the
-// table of readers: the two text drop files by their first line and length,
-// the two PCBOARD.SYS records by their bytes, anything else a 1988 record.
+// The caller file's layout, told apart once through the table of readers:
+// the four classic doors' files by their names, the others by their content
+// (the text drop files by their lines, the two PCBOARD.SYS records by their
+// bytes, anything else a 1988 record).
 
 #include "setup/caller_file.h"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "setup/newer_pcboard_record.h"
 #include "support/door_fixture.h"
 #include "support/drop_files.h"
+#include "support/host_drop_files.h"
 
 namespace voskelt::test {
 namespace {
@@ -116,6 +119,15 @@ std::vector<ReaderSamples> everyReadersSamples() {
   }
   newer.push_back(exampleFile("NEWER.SYS"));
   all.push_back({CallerFileLayout::NewerPcboard, newer});
+  const auto texts = [](const std::vector<HostSample>& samples, const std::string& example) {
+    std::vector<std::string> all = {exampleFile(example)};
+    for (const HostSample& sample : samples) all.push_back(sample.file.text());
+    return all;
+  };
+  all.push_back({CallerFileLayout::DorinfoDef, texts(dorinfoDefSamples(), "DORINFO1.DEF")});
+  all.push_back({CallerFileLayout::ChainTxt, texts(chainTxtSamples(), "CHAIN.TXT")});
+  all.push_back({CallerFileLayout::CallinfoBbs, texts(callinfoBbsSamples(), "CALLINFO.BBS")});
+  all.push_back({CallerFileLayout::SfdoorsDat, texts(sfdoorsDatSamples(), "SFDOORS.DAT")});
   all.push_back({CallerFileLayout::Pcboard1988,
                  {callerRecordBytes(remoteAnsiCaller()), localCallerRecord(),
                   exampleFile("PCBOARD.SYS"), exampleFile("LOCAL.SYS")}});
@@ -172,17 +184,122 @@ TEST(CallerFileReaders, ANodeDirectoryRanksItsDropFilesByName) {
            Case{"Door.Sys", 1},
            Case{"PCBOARD.SYS", 2},
            Case{"pcboard.sys", 2},
-           Case{"DORINFO1.DEF", std::nullopt},
+           Case{"DORINFO1.DEF", 3},
+           Case{"dorinfoA.def", 3},
+           Case{"DORINFO10.DEF", 3},
+           Case{"CHAIN.TXT", 4},
+           Case{"chain.txt", 4},
+           Case{"CALLINFO.BBS", 5},
+           Case{"SFDOORS.DAT", 6},
+           Case{"DORINFO.DEF", std::nullopt},
+           Case{"DORINFO100.DEF", std::nullopt},
+           Case{"DORINFO-.DEF", std::nullopt},
+           Case{"DORINFOx1.DEX", std::nullopt},
            Case{"DOOR.SYS ", std::nullopt},
            Case{"DOOR.SY", std::nullopt},
            Case{"", std::nullopt},
        }) {
     EXPECT_EQ(dropFileRank(c.name), c.rank) << c.name;
   }
-  EXPECT_EQ(dropFileNamesText(), "DOOR32.SYS, DOOR.SYS or PCBOARD.SYS");
+  EXPECT_EQ(dropFileNamesText(),
+            "DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, DORINFOx.DEF, CHAIN.TXT, CALLINFO.BBS or "
+            "SFDOORS.DAT");
   EXPECT_EQ(dropFileShapesText(),
             "a DOOR32.SYS has 11 lines or more, a DOOR.SYS 31, each with its own first line, "
-            "and a PCBOARD.SYS is 128, 144 or 148 bytes long");
+            "a PCBOARD.SYS is 128, 144 or 148 bytes long, a DORINFOx.DEF has 12 to 16 lines "
+            "with COM and a number on line 4, a CHAIN.TXT has 30 lines or more with 8N1 on "
+            "line 30, a CALLINFO.BBS has 25 lines or more with COLOR or MONO on line 6, and an "
+            "SFDOORS.DAT has 30 lines or more with TRUE or FALSE on line 10");
+}
+
+std::string sampleNamed(const std::vector<HostSample>& samples, const std::string& name) {
+  const auto found = std::find_if(samples.begin(), samples.end(),
+                                  [&name](const HostSample& s) { return s.name == name; });
+  EXPECT_NE(found, samples.end()) << name;
+  return found != samples.end() ? found->file.text() : std::string{};
+}
+
+struct NamedSamples {
+  CallerFileLayout layout;
+  std::vector<HostSample> samples;
+};
+
+// A host's file is of its layout by the name the host gives it, and,
+// renamed, by its content.
+TEST(CallerFileReaders, EachHostsFileIsOfItsLayoutByItsNameAndRenamedByItsContent) {
+  for (const NamedSamples& layout : {
+           NamedSamples{CallerFileLayout::DorinfoDef, dorinfoDefSamples()},
+           NamedSamples{CallerFileLayout::ChainTxt, chainTxtSamples()},
+           NamedSamples{CallerFileLayout::CallinfoBbs, callinfoBbsSamples()},
+           NamedSamples{CallerFileLayout::SfdoorsDat, sfdoorsDatSamples()},
+       }) {
+    for (const HostSample& sample : layout.samples) {
+      SCOPED_TRACE(sample.fileName + " " + sample.name);
+      EXPECT_EQ(layoutNamed(sample.fileName), layout.layout);
+      EXPECT_EQ(layoutNamed("/bbs/node 1/" + sample.fileName), layout.layout);
+      EXPECT_EQ(layoutOf(sample.file.text()), layout.layout);
+    }
+  }
+}
+
+TEST(CallerFileReaders, OnlyTheFourClassicNamesTellALayout) {
+  using Layout = CallerFileLayout;
+  struct Case {
+    const char* path;
+    std::optional<Layout> layout;
+  };
+  for (const Case& c : {
+           Case{"DORINFO1.DEF", Layout::DorinfoDef},
+           Case{"dorinfo1.def", Layout::DorinfoDef},
+           Case{"DORINFOA.DEF", Layout::DorinfoDef},
+           Case{"DORINFO10.DEF", Layout::DorinfoDef},
+           Case{"DORINFOa.DEF", Layout::DorinfoDef},
+           Case{"node/DORINFO0.DEF", Layout::DorinfoDef},
+           Case{"CHAIN.TXT", Layout::ChainTxt},
+           Case{"Chain.Txt", Layout::ChainTxt},
+           Case{"CALLINFO.BBS", Layout::CallinfoBbs},
+           Case{"callinfo.bbs", Layout::CallinfoBbs},
+           Case{"SFDOORS.DAT", Layout::SfdoorsDat},
+           Case{"/tmp/sfdoors.dat", Layout::SfdoorsDat},
+           Case{"DORINFO.DEF", std::nullopt},
+           Case{"DORINFO100.DEF", std::nullopt},
+           Case{"DORINFO_.DEF", std::nullopt},
+           Case{"DORINFO1.DEF.OLD", std::nullopt},
+           Case{"CHAIN.TXT/", std::nullopt},
+           Case{"MYCHAIN.TXT", std::nullopt},
+           Case{"DOOR32.SYS", std::nullopt},
+           Case{"DOOR.SYS", std::nullopt},
+           Case{"PCBOARD.SYS", std::nullopt},
+           Case{"NODE1.SYS", std::nullopt},
+           Case{"", std::nullopt},
+       }) {
+    EXPECT_EQ(layoutNamed(c.path), c.layout) << c.path;
+  }
+}
+
+// A board named "2" gives a DORINFOx.DEF the first line of a DOOR32.SYS.
+TEST(CallerFileReaders, ADorinfoDefOfABoardNamedWithADigitIsNoDoor32Sys) {
+  HostFile file = dorinfoDefSamples().front().file;
+  file.lines.front() = "2";
+  ASSERT_TRUE(callerFileReader(CallerFileLayout::Door32Sys).fits(file.text()));
+  EXPECT_EQ(layoutOf(file.text()), CallerFileLayout::DorinfoDef);
+}
+
+// User #1's files begin with a line of one digit, as a DOOR32.SYS does.
+TEST(CallerFileReaders, ChainTxtAndSfdoorsDatOfTheFirstUsersAreNeverDoor32Sys) {
+  const std::string chain = sampleNamed(chainTxtSamples(), "SynchronetUser1");
+  const std::string sfdoors = sampleNamed(sfdoorsDatSamples(), "SynchronetRemote");
+  const std::string icyChain = sampleNamed(chainTxtSamples(), "IcyBoardFirstUser");
+  const std::string icySfdoors = sampleNamed(sfdoorsDatSamples(), "IcyBoardFirstUser");
+  for (const std::string& file : {chain, sfdoors, icyChain, icySfdoors}) {
+    ASSERT_TRUE(callerFileReader(CallerFileLayout::Door32Sys).fits(file));
+  }
+  EXPECT_EQ(layoutOf(chain), CallerFileLayout::ChainTxt);
+  EXPECT_EQ(layoutOf(icyChain), CallerFileLayout::ChainTxt);
+  EXPECT_EQ(layoutOf(sfdoors), CallerFileLayout::SfdoorsDat);
+  EXPECT_EQ(layoutOf(icySfdoors), CallerFileLayout::SfdoorsDat);
+  EXPECT_EQ(callerFacts(layoutOf(chain), chain, StartForm::DropFile).firstName, "JOHN");
+  EXPECT_EQ(callerFacts(layoutOf(sfdoors), sfdoors, StartForm::DropFile).firstName, "John");
 }
 
 // The rules every layout shares, each layout's local mark for a sample.
@@ -197,6 +314,10 @@ TEST(CallerFileReaders, ALocalLoginOnlyInTheDoorConfigurationForm) {
            Case{CallerFileLayout::NewerPcboard,
                 newerRecord(144, ' ', "Local", "38400", 'Y', {}).bytes()},
            Case{CallerFileLayout::Pcboard1988, localCallerRecord()},
+           Case{CallerFileLayout::DorinfoDef,
+                sampleNamed(dorinfoDefSamples(), "SynchronetDosDoorLocalNode10")},
+           Case{CallerFileLayout::ChainTxt, sampleNamed(chainTxtSamples(), "WwivLocal")},
+           Case{CallerFileLayout::CallinfoBbs, sampleNamed(callinfoBbsSamples(), "WwivLocal")},
        }) {
     SCOPED_TRACE(std::string(callerFileReaders()[rowOf(c.layout)].name));
     ASSERT_EQ(layoutOf(c.bytes), c.layout);

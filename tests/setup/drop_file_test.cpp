@@ -8,10 +8,14 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "setup/caller_file.h"
 #include "support/door_fixture.h"
 #include "support/drop_files.h"
+#include "support/host_drop_files.h"
 #include "support/log_lines.h"
 
 namespace voskelt::test {
@@ -148,6 +152,11 @@ void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << c.name; }
 class DropFileDirectoryTest : public DropFileTest,
                               public ::testing::WithParamInterface<DirectoryCase> {};
 
+std::string withLine(HostFile file, int number, const std::string& text) {
+  file.lines.at(number - 1) = text;
+  return file.text();
+}
+
 // Each file greets by its own name, so the greeting shows which was read.
 std::string namedDropFile(const std::string& name) {
   switch (dropFileRank(name).value_or(-1)) {
@@ -157,6 +166,14 @@ std::string namedDropFile(const std::string& name) {
       return doorSys([&name](DoorSys& f) { f.lines[10] = name; }).text();
     case 2:
       return callerRecordBytes({{6, "9600"}, {8, name}});
+    case 3:
+      return withLine(dorinfoDefSamples().front().file, 7, name);
+    case 4:
+      return withLine(chainTxtSamples().front().file, 3, name);
+    case 5:
+      return withLine(callinfoBbsSamples().front().file, 1, name);
+    case 6:
+      return withLine(sfdoorsDatSamples().front().file, 4, name);
     default:
       return "not a drop file";
   }
@@ -177,7 +194,8 @@ TEST_P(DropFileDirectoryTest, ReadsTheFirstDropFileOfTheLatestCall) {
 }
 
 // The files modified within 10 seconds before the newest drop file are one
-// call's; among them DOOR32.SYS, then DOOR.SYS, then PCBOARD.SYS. (Before
+// call's; among them DOOR32.SYS, then DOOR.SYS, PCBOARD.SYS, DORINFOx.DEF,
+// CHAIN.TXT, CALLINFO.BBS and SFDOORS.DAT. (Before
 // this rule the one modified last was read: "OneCallDoor32SysFirst" and
 // "OneCallDoorSysBeforePcboardSys" read DOOR.SYS and PCBOARD.SYS then.)
 INSTANTIATE_TEST_SUITE_P(
@@ -192,6 +210,31 @@ INSTANTIATE_TEST_SUITE_P(
         DirectoryCase{"MagickasOrder",
                       {{"door32.sys", 1000ms}, {"dorinfo1.def", 1002ms}, {"door.sys", 1004ms}},
                       "door32.sys"},
+        // WWIV writes its six at every launch.
+        DirectoryCase{"WwivsSix",
+                      {{"chain.txt", 2000ms},
+                       {"dorinfo1.def", 2001ms},
+                       {"pcboard.sys", 2002ms},
+                       {"callinfo.bbs", 2003ms},
+                       {"door.sys", 2004ms},
+                       {"door32.sys", 2005ms}},
+                      "door32.sys"},
+        DirectoryCase{
+            "TheClassicFourDorinfoFirst",
+            {{"SFDOORS.DAT", 9s}, {"CALLINFO.BBS", 8s}, {"CHAIN.TXT", 7s}, {"DORINFOA.DEF", 6s}},
+            "DORINFOA.DEF"},
+        DirectoryCase{"ChainTxtBeforeCallinfoBbsAndSfdoorsDat",
+                      {{"SFDOORS.DAT", 5s}, {"CALLINFO.BBS", 5s}, {"CHAIN.TXT", 5s}},
+                      "CHAIN.TXT"},
+        DirectoryCase{"CallinfoBbsBeforeSfdoorsDat",
+                      {{"SFDOORS.DAT", 5s}, {"callinfo.bbs", 6s}},
+                      "callinfo.bbs"},
+        DirectoryCase{
+            "PcboardSysBeforeDorinfo", {{"DORINFO1.DEF", 5s}, {"PCBOARD.SYS", 4s}}, "PCBOARD.SYS"},
+        // Synchronet's writer leaves another door's older file in place.
+        DirectoryCase{"StaleDoor32SysBesideAFreshSfdoorsDat",
+                      {{"DOOR32.SYS", 0s}, {"SFDOORS.DAT", 600s}},
+                      "SFDOORS.DAT"},
         DirectoryCase{"TenSecondsApartStillOneCall",
                       {{"DOOR32.SYS", 0ms}, {"DOOR.SYS", 10'000ms}},
                       "DOOR32.SYS"},
@@ -255,6 +298,14 @@ TEST_P(DropFileFailureTest, EndsWithOneLogLineAndASysopLineNamingTheFile) {
   EXPECT_EQ(sim.serial.received(), "");
 }
 
+// What a drop file must be, as the sysop's line of one that is none says.
+constexpr const char* kDropFileShapes =
+    "a DOOR32.SYS has 11 lines or more, a DOOR.SYS 31, each with its own first line, a "
+    "PCBOARD.SYS is 128, 144 or 148 bytes long, a DORINFOx.DEF has 12 to 16 lines with COM and a "
+    "number on line 4, a CHAIN.TXT has 30 lines or more with 8N1 on line 30, a CALLINFO.BBS has "
+    "25 lines or more with COLOR or MONO on line 6, and an SFDOORS.DAT has 30 lines or more with "
+    "TRUE or FALSE on line 10";
+
 void put(sim::SimulatedPlatform& s, const std::string& path, std::string bytes) {
   s.files.write(path, std::move(bytes));
 }
@@ -272,25 +323,56 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"DirectoryWithoutDropFile",
                     [](sim::SimulatedPlatform& s) {
                       s.files.makeDirectory("node1");
-                      put(s, "node1/DORINFO1.DEF", "x");
+                      // A name no host gives its drop file.
+                      put(s, "node1/DORINFO.TXT", "x");
                     },
                     "node1", 53,
-                    "voskelt: node1: the directory holds no DOOR32.SYS, DOOR.SYS or PCBOARD.SYS "
-                    "(names in any case) among its 1 entries (error 53 in line 10040)"},
+                    "voskelt: node1: the directory holds no DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, "
+                    "DORINFOx.DEF, CHAIN.TXT, CALLINFO.BBS or SFDOORS.DAT (names in any case) "
+                    "among its 1 entries (error 53 in line 10040)"},
         FailureCase{"Door32SysOfThreeLines",
                     [](sim::SimulatedPlatform& s) { put(s, "door32.sys", "2\r\n-1\r\n38400\r\n"); },
                     "door32.sys", 5,
-                    "voskelt: door32.sys: not a drop file: 14 bytes in 3 lines: a DOOR32.SYS has "
-                    "11 lines or more, a DOOR.SYS 31, each with its own first line, and a "
-                    "PCBOARD.SYS is 128, 144 or 148 bytes long (error 5 in line 10040)"},
+                    "voskelt: door32.sys: not a drop file: 14 bytes in 3 lines: " +
+                        std::string(kDropFileShapes) + " (error 5 in line 10040)"},
         FailureCase{"DoorSysOfFourteenLines",
                     [](sim::SimulatedPlatform& s) {
                       put(s, "DOOR.SYS", doorSys([](DoorSys& f) { f.lineCount = 14; }).text());
                     },
                     "DOOR.SYS", 5,
-                    "voskelt: DOOR.SYS: not a drop file: 120 bytes in 14 lines: a DOOR32.SYS has "
-                    "11 lines or more, a DOOR.SYS 31, each with its own first line, and a "
-                    "PCBOARD.SYS is 128, 144 or 148 bytes long (error 5 in line 10040)"},
+                    "voskelt: DOOR.SYS: not a drop file: 120 bytes in 14 lines: " +
+                        std::string(kDropFileShapes) + " (error 5 in line 10040)"},
+        FailureCase{
+            "DorinfoDefHoldingADoorSys",
+            [](sim::SimulatedPlatform& s) { put(s, "node1/DORINFO1.DEF", DoorSys{}.text()); },
+            "node1/DORINFO1.DEF", 5,
+            "voskelt: node1/DORINFO1.DEF: not the layout its name gives, DORINFOx.DEF: 479 bytes "
+            "in 52 lines: a DORINFOx.DEF has 12 to 16 lines with COM and a number on line "
+            "4 (error 5 in line 10040)"},
+        FailureCase{"ChainTxtOfMutineer",
+                    [](sim::SimulatedPlatform& s) {
+                      HostFile chain = chainTxtSamples().front().file;
+                      chain.lines.at(29) = "0";
+                      put(s, "chain.txt", chain.text());
+                    },
+                    "chain.txt", 5,
+                    "voskelt: chain.txt: not the layout its name gives, CHAIN.TXT: 158 bytes in 30 "
+                    "lines: a CHAIN.TXT has 30 lines or more with 8N1 on line 30 (error 5 in line "
+                    "10040)"},
+        FailureCase{
+            "CallinfoBbsCutShort",
+            [](sim::SimulatedPlatform& s) { put(s, "CALLINFO.BBS", "John Doe\r\n6\r\n"); },
+            "CALLINFO.BBS", 5,
+            "voskelt: CALLINFO.BBS: not the layout its name gives, CALLINFO.BBS: 13 bytes in 2 "
+            "lines: a CALLINFO.BBS has 25 lines or more with COLOR or MONO on line 6 "
+            "(error 5 in line 10040)"},
+        FailureCase{
+            "SfdoorsDatHoldingADoor32Sys",
+            [](sim::SimulatedPlatform& s) { put(s, "SFDOORS.DAT", Door32Sys{}.text()); },
+            "SFDOORS.DAT", 5,
+            "voskelt: SFDOORS.DAT: not the layout its name gives, SFDOORS.DAT: 62 bytes in 11 "
+            "lines: an SFDOORS.DAT has 30 lines or more with TRUE or FALSE on line 10 "
+            "(error 5 in line 10040)"},
         FailureCase{"StandardOutputNoLine",
                     [](sim::SimulatedPlatform& s) {
                       put(s, "DOOR32.SYS", Door32Sys{}.text());
@@ -362,6 +444,80 @@ INSTANTIATE_TEST_SUITE_P(
         ConfiguredCase{"Door32SysLocal", door32Sys([](Door32Sys& f) { f.lines[1] = "0"; }).text(),
                        true, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The classic doors' files, each host's ---------------------------------------
+
+class ClassicDropFileTest : public DropFileTest,
+                            public ::testing::WithParamInterface<std::tuple<HostSample, bool>> {};
+
+// Renamed, the file is told by its content and read the same.
+TEST_P(ClassicDropFileTest, IsReadByItsNameAndRenamedByItsContent) {
+  const auto& [sample, renamed] = GetParam();
+  const std::string path = "node1/" + (renamed ? std::string("DROP") : sample.fileName);
+  writeFile(path, sample.file.text());
+
+  EXPECT_EQ(runDoorWithDropFile(path, "LEGEND OF THE RED DRAGON"), exit_status::kNormal);
+
+  ASSERT_FALSE(sim.serial.events.empty());
+  EXPECT_EQ(sim.serial.events.front().text, "COM1:" + sample.rate + ",N,8,1,CS,DS");
+  EXPECT_EQ(sim.serial.received(),
+            greetingBytes(sample.firstName, "LEGEND OF THE RED DRAGON", sample.ansi));
+  EXPECT_EQ(sim.console.screen(), greetingConsole(sample.firstName, "LEGEND OF THE RED DRAGON"));
+  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+  EXPECT_TRUE(sim.diagnostics.lines.empty());
+  EXPECT_FALSE(holdsPieceOf(everyOutput(), kHostFilePassword));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ClassicDropFileTest,
+                         ::testing::Combine(::testing::ValuesIn(everyHostSample()),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).name +
+                                  (std::get<1>(info.param) ? "Renamed" : "ByName");
+                         });
+
+class ConfiguredClassicDropFileTest : public DoorTest,
+                                      public ::testing::WithParamInterface<HostSample> {};
+
+// Item 2 names the file as the host does: the local login is the file's.
+TEST_P(ConfiguredClassicDropFileTest, ItemTwoMayNameIt) {
+  const HostSample& s = GetParam();
+  writeFile("DOOR.CFG", "COM2\r\n" + s.fileName + "\r\nCHESS\r\n");
+  writeFile(s.fileName, s.file.text());
+  removeFile("PCBOARD.DAT");
+  sim.environment.entries = {"PCB=/DTE"};
+
+  EXPECT_EQ(runDoor(), exit_status::kNormal);
+
+  EXPECT_EQ(state().localMode, s.localLogin ? 1 : 0);
+  if (s.localLogin) {
+    EXPECT_EQ(sim.serial.received(), "");
+  } else {
+    ASSERT_FALSE(sim.serial.events.empty());
+    EXPECT_EQ(sim.serial.events.front().text, "COM2:" + s.rate + ",N,8,1,CS,DS");
+    EXPECT_EQ(sim.serial.received(), greetingBytes(s.firstName, "CHESS", s.ansi));
+  }
+  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ConfiguredClassicDropFileTest,
+                         ::testing::ValuesIn(everyHostSample()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(DoorTest, ConfiguredDorinfoDefHoldingADoorSysIsRefused) {
+  writeFile("DOOR.CFG", "COM1\r\nDORINFO1.DEF\r\nCHESS\r\n");
+  writeFile("DORINFO1.DEF", DoorSys{}.text());
+
+  EXPECT_EQ(runDoor(), exit_status::kErrorLogged);
+
+  expectLogLines(readFile("VOSKELT.ERR"), 5, label::kPrepareRun);
+  ASSERT_EQ(sim.diagnostics.lines.size(), 1U);
+  EXPECT_EQ(sim.diagnostics.lines.front(),
+            "voskelt: DORINFO1.DEF: not the layout its name gives, DORINFOx.DEF: 479 bytes in 52 "
+            "lines: a DORINFOx.DEF has 12 to 16 lines with COM and a number on line 4 (error 5 "
+            "in line 10040)");
+  EXPECT_EQ(sim.serial.received(), "");
+}
 
 }  // namespace
 }  // namespace voskelt::test

@@ -39,6 +39,14 @@ TEST(TextLines, LineAtCountsFromOneAndIsEmptyPastTheEnd) {
   EXPECT_EQ(lineAt(lines, 0), "");
 }
 
+TEST(TextLines, NumberIsDigitsAndNothingElse) {
+  for (const char* number : {"0", "1", "0042", "4294967296"})
+    EXPECT_TRUE(isNumber(number)) << number;
+  for (const char* other : {"", " 1", "1 ", "-1", "+1", "1a", "COM1"}) {
+    EXPECT_FALSE(isNumber(other)) << other;
+  }
+}
+
 TEST(TextLines, FirstWordSkipsLeadingBlanksAndEndsAtABlankOrTab) {
   EXPECT_EQ(firstWord("John Smith"), "John");
   EXPECT_EQ(firstWord("   john\tsmith"), "john");

@@ -38,6 +38,7 @@ int FakeTtyDriver::open(const char* path, int& fd) {
   Line& line = found->second;
   open_[fd] = &line;
   ++line.opens;
+  ++line.deviceOpens;
   // Every open raises DTR and RTS.
   line.outputs |= TIOCM_DTR | TIOCM_RTS;
   return 0;
@@ -54,6 +55,15 @@ void FakeTtyDriver::close(int fd) {
     open_.erase(found);
   }
   kernelTtyDriver().close(fd);
+}
+
+int FakeTtyDriver::duplicate(int fd, int& copy) {
+  const int failure = kernelTtyDriver().duplicate(fd, copy);
+  const auto found = open_.find(fd);
+  if (failure != 0 || found == open_.end()) return failure;
+  open_[copy] = found->second;
+  ++found->second->opens;
+  return 0;
 }
 
 FakeTtyDriver::Line* FakeTtyDriver::lineOf(int fd, int& failure) {

@@ -41,7 +41,9 @@ class FakeTtyDriver : public TtyDriver {
     std::vector<int> dropped;
     // TIOCMGET calls, answered or refused.
     int modemLineReads = 0;
+    // Descriptors open on the line, and the opens of its device.
     int opens = 0;
+    int deviceOpens = 0;
 
     // The input lines change as the UART sees them: each line that changes
     // counts once, RI only on its trailing edge.
@@ -57,6 +59,8 @@ class FakeTtyDriver : public TtyDriver {
   int open(const char* path, int& fd) override;
   // The last close drops DTR and RTS when HUPCL is set, as the serial core does.
   void close(int fd) override;
+  // A copy counts as one more open descriptor of the line, not an open.
+  int duplicate(int fd, int& copy) override;
   int modemLines(int fd, int& lines) override;
   int raiseLines(int fd, int lines) override;
   int dropLines(int fd, int lines) override;

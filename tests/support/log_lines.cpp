@@ -47,4 +47,28 @@ void expectLogLines(const std::string& log, int error, int label, std::size_t co
   EXPECT_EQ(rest, "") << harness::escapeBytes(log);
 }
 
+bool startsWithLogStamp(std::string_view text) {
+  static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  // "Mmm dd hh:mm:ss ": a month, the day padded with a blank, the time.
+  constexpr std::string_view kShape = "Mmm _d dd:dd:dd ";
+  if (text.size() < kShape.size()) return false;
+  const std::size_t month = kMonths.find(text.substr(0, 3));
+  if (month == std::string_view::npos || month % 3 != 0) return false;
+  for (std::size_t i = 3; i < kShape.size(); ++i) {
+    const char c = text[i];
+    const bool digit = c >= '0' && c <= '9';
+    switch (kShape[i]) {
+      case 'd':
+        if (!digit) return false;
+        break;
+      case '_':
+        if (!digit && c != ' ') return false;
+        break;
+      default:
+        if (c != kShape[i]) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace voskelt::test

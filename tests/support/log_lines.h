@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace voskelt::test {
@@ -12,5 +13,9 @@ namespace voskelt::test {
 // line dated one of them.
 void expectLogLines(const std::string& log, int error, int label, std::size_t count = 1,
                     const std::string& before = "", const std::vector<std::string>& dates = {});
+
+// Whether `text` begins with a time stamp as the system log's files show
+// it, "Dec  5 09:05:30" or "Dec 25 14:44:40", and a blank.
+bool startsWithLogStamp(std::string_view text);
 
 }  // namespace voskelt::test

@@ -45,6 +45,23 @@ bool peerGone(int fd) {
   return peeked == 0 || (peeked < 0 && errno == ECONNRESET);
 }
 
+LineFailure handedWriteResult(int fd, const bounded::Outcome& outcome, bool& gone) {
+  switch (outcome.written) {
+    case bounded::Written::All:
+      return {};
+    case bounded::Written::HungUp:
+      gone = true;
+      return {};
+    case bounded::Written::Failed:
+      if (!farEndGoneBy(fd, outcome.failure)) return writeFailure(outcome.failure);
+      gone = true;
+      return {};
+    case bounded::Written::Stalled:
+      break;
+  }
+  return writeFailure(0);
+}
+
 bool farEndGoneBy(int fd, int writeFailure) {
   return writeFailure == EPIPE || writeFailure == ECONNRESET ||
          (writeFailure == EIO && farEndGone(fd));

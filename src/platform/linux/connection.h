@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/linux/bounded_write.h"
+#include "platform/linux/line_kind.h"
+
 namespace voskelt::connection {
 
 // A descriptor that the host handed the door as the caller's line rather
@@ -21,5 +24,10 @@ namespace voskelt::connection {
 // the far end has gone: EPIPE, ECONNRESET, or EIO once a terminal has hung
 // up.
 [[nodiscard]] bool farEndGoneBy(int fd, int writeFailure);
+
+// What a write on a line the host handed over came to: a far end that has
+// gone (hung up, or failing the write with EPIPE, ECONNRESET or EIO after a
+// hang-up) sets `gone` and is no failure, since the carrier watch tells it.
+LineFailure handedWriteResult(int fd, const bounded::Outcome& outcome, bool& gone);
 
 }  // namespace voskelt::connection

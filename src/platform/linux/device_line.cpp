@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "platform/linux/bounded_write.h"
-#include "platform/linux/connection.h"
 #include "platform/linux/kernel_tty.h"
 
 namespace voskelt {
@@ -18,30 +17,6 @@ ErrorNumber settingsFailure(int errorCode) {
 }
 
 }  // namespace
-
-LineFailure writeFailure(int failure) {
-  if (failure == 0) {
-    return {error::kDeviceIo, "the line took no byte for about two seconds, or hung up"};
-  }
-  return {error::kDeviceIo, std::strerror(failure)};
-}
-
-LineFailure handedWriteResult(int fd, const bounded::Outcome& outcome, bool& gone) {
-  switch (outcome.written) {
-    case bounded::Written::All:
-      return {};
-    case bounded::Written::HungUp:
-      gone = true;
-      return {};
-    case bounded::Written::Failed:
-      if (!connection::farEndGoneBy(fd, outcome.failure)) return writeFailure(outcome.failure);
-      gone = true;
-      return {};
-    case bounded::Written::Stalled:
-      break;
-  }
-  return writeFailure(0);
-}
 
 LineOutput ttyOutput(TtyDriver& driver, int fd, int& queued) {
   queued = 0;
@@ -75,6 +50,12 @@ LineFailure DeviceLine::write(std::string_view text) {
 LineOutput DeviceLine::output(int& queued) { return ttyOutput(driver_, fd_, queued); }
 
 void DeviceLine::release() { driver_.close(fd_); }
+
+std::unique_ptr<LineKind> DeviceLine::share() const {
+  int copy = -1;
+  if (driver_.duplicate(fd_, copy) != 0) return nullptr;
+  return std::make_unique<DeviceLine>(driver_, copy);
+}
 
 void DeviceLine::keepDtrOnClose() {
   termios settings{};

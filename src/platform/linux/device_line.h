@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/linux/bounded_write.h"
 #include "platform/linux/line_kind.h"
 
 namespace voskelt {
@@ -17,6 +16,7 @@ class DeviceLine : public LineKind {
   [[nodiscard]] LineFailure write(std::string_view text) override;
   [[nodiscard]] LineOutput output(int& queued) override;
   void release() override;
+  [[nodiscard]] std::unique_ptr<LineKind> share() const override;
 
   [[nodiscard]] int modemLines(int& lines) override { return driver_.modemLines(fd_, lines); }
   [[nodiscard]] int lineCounts(modem_lines::LineCounts& counts) override {
@@ -33,12 +33,6 @@ class DeviceLine : public LineKind {
 
 // Sets the tty on fd up raw at this rate, as a serial line.
 LineFailure setUpTty(int fd, std::uint32_t bitsPerSecond);
-// What a write that was not let through means on a tty, as the sysop reads it.
-LineFailure writeFailure(int failure);
-// What a write on a line the host handed over came to: a far end that has
-// gone (hung up, or failing the write with EPIPE, ECONNRESET or EIO after a
-// hang-up) sets `gone` and is no failure, since the carrier watch tells it.
-LineFailure handedWriteResult(int fd, const bounded::Outcome& outcome, bool& gone);
 // The queue of a tty line through `driver`, and its transmitter.
 LineOutput ttyOutput(TtyDriver& driver, int fd, int& queued);
 

@@ -3,11 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <string>
 
 #include "platform/linux/connection.h"
-#include "platform/linux/handed_socket_line.h"
+#include "platform/linux/handed_descriptor.h"
 
 namespace voskelt {
 
@@ -22,35 +21,7 @@ bool isCallersLine(int fd) {
          S_ISSOCK(info.st_mode);
 }
 
-// The path the descriptor was opened by; empty where /proc does not say.
-std::string openedPath(int fd) {
-  std::array<char, 4096> path{};
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t length = ::readlink(link.c_str(), path.data(), path.size() - 1);
-  if (length <= 0 || path[0] != '/') return {};
-  return {path.data(), static_cast<std::size_t>(length)};
-}
-
-std::string_view kindOf(mode_t mode) {
-  if (S_ISREG(mode)) return "a regular file";
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISFIFO(mode)) return "a pipe";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "of no kind the door knows";
-}
-
 }  // namespace
-
-std::string descriptorDescription(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return "closed";
-  std::string kind(kindOf(info.st_mode));
-  if (::isatty(fd) == 1) kind = "a terminal";
-  const std::string path = openedPath(fd);
-  return path.empty() ? kind : path + ", " + kind;
-}
 
 // The caller's own TCP socket first: a host that names it may start the
 // door on its own standard output (the sysop's terminal, the journal) or on

@@ -27,8 +27,4 @@ class LinuxHandedLine : public HandedLine {
   std::string failureReason_;
 };
 
-// What a descriptor is, as a sysop would say it: "closed", "a pipe",
-// "/dev/null, a character device", "/srv/bbs/out.txt, a regular file".
-std::string descriptorDescription(int fd);
-
 }  // namespace voskelt

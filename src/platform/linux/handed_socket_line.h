@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "platform/linux/line_kind.h"
 
 namespace voskelt {
@@ -9,18 +7,19 @@ namespace voskelt {
 // A connected stream socket that the host hands the door (its standard
 // output, or the descriptor a DOOR32.SYS names): sent to without waiting
 // and without SIGPIPE, so the host's description keeps its flags; never
-// shut down or closed. The carrier is lost as soon as the peer has closed
-// or reset it. A lone 0xFF would start a telnet command at the caller's
-// end, so it goes out as a blank, the glyph code page 437 draws for it.
+// shut down, and closed at the release only where the door owns it. The carrier is lost as soon as
+// the peer has closed or reset it. A lone 0xFF would start a telnet command at the caller's end, so
+// it goes out as a blank, the glyph code page 437 draws for it.
 class HandedSocketLine : public LineKind {
  public:
-  explicit HandedSocketLine(int fd) : fd_(fd) {}
+  HandedSocketLine(int fd, Owner owner) : fd_(fd), owner_(owner) {}
 
   [[nodiscard]] int descriptor() const override { return fd_; }
   [[nodiscard]] LineFailure setUp(std::uint32_t /*bitsPerSecond*/) override { return {}; }
   [[nodiscard]] LineFailure write(std::string_view text) override;
   [[nodiscard]] LineOutput output(int& queued) override;
-  void release() override {}
+  void release() override;
+  [[nodiscard]] std::unique_ptr<LineKind> share() const override;
 
   [[nodiscard]] int modemLines(int& lines) override;
   [[nodiscard]] int lineCounts(modem_lines::LineCounts& counts) override;
@@ -30,14 +29,8 @@ class HandedSocketLine : public LineKind {
 
  private:
   int fd_;
+  Owner owner_;
   bool gone_ = false;
 };
-
-// Whether fd is a connected stream socket (a DOOR32.SYS handle must be);
-// otherwise `shortfall` says what it is, as a sysop would say it.
-bool isConnectedStreamSocket(int fd, std::string& shortfall);
-// Whether fd is a connected stream socket of IPv4 or IPv6: a caller's
-// connection, never a host's local stream such as the journal's.
-bool isConnectedTcpSocket(int fd);
 
 }  // namespace voskelt

@@ -79,8 +79,8 @@ int HandedStreamLine::reopen() {
 LineFailure HandedStreamLine::write(std::string_view text) {
   if (gone_) return {};
   const bool blocking = own_ < 0 && hostBlocking_;
-  return handedWriteResult(line(), bounded::writeAll({line(), ::write, blocking, &driver_}, text),
-                           gone_);
+  return connection::handedWriteResult(
+      line(), bounded::writeAll({line(), ::write, blocking, &driver_}, text), gone_);
 }
 
 LineOutput HandedStreamLine::output(int& queued) {

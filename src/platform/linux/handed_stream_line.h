@@ -24,6 +24,10 @@ class HandedStreamLine : public LineKind {
   [[nodiscard]] LineFailure write(std::string_view text) override;
   [[nodiscard]] LineOutput output(int& queued) override;
   void release() override;
+  // The host's descriptor alone: the modem registers only watch it.
+  [[nodiscard]] std::unique_ptr<LineKind> share() const override {
+    return std::make_unique<HandedStreamLine>(driver_, fd_);
+  }
 
   [[nodiscard]] int modemLines(int& lines) override;
   [[nodiscard]] int lineCounts(modem_lines::LineCounts& counts) override;

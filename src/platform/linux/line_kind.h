@@ -20,11 +20,21 @@ struct LineFailure {
 // Gone: the far end hung up, so nothing queued can reach the caller any more.
 enum class LineOutput { Sent, Pending, Gone };
 
+// Who closes a line's descriptor: the door closes what it opened when it
+// releases the line; what the host handed over stays open for the host.
+enum class Owner { Host, Door };
+
+// What a write that was not let through means on a line, as the sysop
+// reads it: the errno value of the failed call, or 0 for a line that took
+// no byte for the stall limit.
+LineFailure writeFailure(int failure);
+
 // Where the caller's line comes from, one kind per file as picocom's
 // term_ops: a device the door opens (device_line), a terminal or pipe the
 // host hands over (handed_stream_line), a socket the host hands over
-// (handed_socket_line). The serial channel writes and drains through it;
-// the modem registers read and set its lines through it.
+// (handed_socket_line); line_opening.h chooses one. The serial channel
+// writes and drains through it; the modem registers read and set its lines
+// through a share of it.
 class LineKind {
  public:
   LineKind() = default;
@@ -41,9 +51,14 @@ class LineKind {
   [[nodiscard]] virtual LineFailure write(std::string_view text) = 0;
   // `queued`: the bytes still to go out.
   [[nodiscard]] virtual LineOutput output(int& queued) = 0;
-  // Gives the line up: the door's own descriptors are closed, the host's
-  // left open.
+  // Gives the line up: closes exactly the descriptors the door opened, and
+  // leaves the host's open.
   virtual void release() = 0;
+  // The same open line for a second user (the modem registers beside the
+  // serial channel), never opened again: where the door owns the
+  // descriptor, a copy of its own, so that either user's release leaves the
+  // other's. Null when no copy can be had.
+  [[nodiscard]] virtual std::unique_ptr<LineKind> share() const = 0;
 
   // The modem-line calls of TtyDriver on this line: 0 or an errno value,
   // ENOTTY where the line has none, EIO once it has hung up.
@@ -54,11 +69,5 @@ class LineKind {
   // Our own close of the line must not drop DTR again.
   virtual void keepDtrOnClose() = 0;
 };
-
-// The line that `device` names (a device path, or kStandardOutputDevice for
-// the descriptor `standardOutput`), opened; null when the device cannot be
-// opened, `failure` then holds the errno value.
-std::unique_ptr<LineKind> openLineKind(const std::string& device, TtyDriver& driver,
-                                       int standardOutput, int& failure);
 
 }  // namespace voskelt

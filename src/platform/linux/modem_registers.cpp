@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/linux/line_opening.h"
 #include "platform/linux/port_mapping.h"
 
 namespace voskelt {
@@ -91,6 +92,7 @@ LinuxModemRegisters::~LinuxModemRegisters() {
 
 LinuxModemRegisters::Port* LinuxModemRegisters::openPort(int number) {
   Port& port = ports_.at(static_cast<std::size_t>(number - 1));
+  if (!port.line && channel_ != nullptr) port.line = channel_->shareLine(number);
   if (!port.line) {
     int failure = 0;
     port.line = openLineKind(mapping_.comDevicePath(number), driver_,

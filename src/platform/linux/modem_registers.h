@@ -9,6 +9,7 @@
 
 #include "platform/linux/line_kind.h"
 #include "platform/linux/port_mapping.h"
+#include "platform/linux/serial_channel.h"
 #include "platform/linux/tty_driver.h"
 #include "platform/modem_registers.h"
 
@@ -55,6 +56,11 @@ class LinuxModemRegisters : public ModemRegisters {
   std::uint8_t readPortByte(int address) override;
   void writePortByte(int address, std::uint8_t value) override;
 
+  // The registers play a port on the channel's line while it is open there,
+  // so that the line is opened once; a port the channel has not opened
+  // (a local login, a failure before the open) they open themselves.
+  void shareLinesOf(const LinuxSerialChannel& channel) { channel_ = &channel; }
+
  private:
   // What one TIOCMGET answered: the lines, or the call's errno value.
   struct LineReading {
@@ -62,7 +68,8 @@ class LinuxModemRegisters : public ModemRegisters {
     int lines = 0;
   };
 
-  // A line of its own, so the registers outlive the serial channel.
+  // The registers' share of the line, which outlives the serial channel's
+  // close, so that DTR can be raised after it.
   struct Port {
     std::unique_ptr<LineKind> line;
     std::optional<modem_lines::LineCounts> counts;
@@ -74,7 +81,8 @@ class LinuxModemRegisters : public ModemRegisters {
     std::optional<LineReading> controlRead;
   };
 
-  // COM1 or COM2, opened on first use; null when its device cannot be opened.
+  // COM1 or COM2, shared or opened on first use; null when its device
+  // cannot be opened.
   Port* openPort(int number);
   LineReading readLines(const Port& port);
   std::uint8_t readStatus(Port& port);
@@ -84,6 +92,7 @@ class LinuxModemRegisters : public ModemRegisters {
   TtyDriver& driver_;
   int standardOutput_;
   const PortMapping& mapping_;
+  const LinuxSerialChannel* channel_ = nullptr;
   std::array<Port, 2> ports_;
 };
 

@@ -12,6 +12,7 @@
 
 #include "platform/line_texts.h"
 #include "platform/linux/bounded_write.h"
+#include "platform/linux/line_opening.h"
 #include "platform/linux/port_mapping.h"
 
 namespace voskelt {
@@ -62,8 +63,8 @@ ErrorNumber LinuxSerialChannel::failed(LineFailure failure) {
 ErrorNumber LinuxSerialChannel::open(std::string_view settings, int /*bufferLength*/) {
   // The door opens its line once; a second open would leak the first.
   if (line_) return failed(error::kIllegalFunctionCall, "the line is open already");
-  const std::optional<std::string> device =
-      mapping_.portDevicePath(settings.substr(0, settings.find(':')));
+  const std::string_view portName = settings.substr(0, settings.find(':'));
+  const std::optional<std::string> device = mapping_.portDevicePath(portName);
   if (!device) return failed(error::kDeviceUnavailable, "the port name maps to no device");
   const int handed = mapping_.handedDescriptor(standardOutput_);
   device_ = *device != kStandardOutputDevice ? *device
@@ -80,6 +81,7 @@ ErrorNumber LinuxSerialChannel::open(std::string_view settings, int /*bufferLeng
     return failed(std::move(setUp));
   }
   line_ = std::move(line);
+  lineNumber_ = comPortNumber(portName);
   return error::kNone;
 }
 
@@ -100,6 +102,7 @@ ErrorNumber LinuxSerialChannel::close() {
   const ErrorNumber drained = drain();
   line_->release();
   line_.reset();
+  lineNumber_.reset();
   if (drained != error::kNone)
     return failed(drained, "the line sent none of its last bytes for about two seconds");
   return error::kNone;
@@ -142,6 +145,11 @@ bool LinuxSerialChannel::isOpenOn(int fd) const {
     return S_ISCHR(line.st_mode) && S_ISCHR(other.st_mode) && line.st_rdev == other.st_rdev;
   }
   return line.st_dev == other.st_dev && line.st_ino == other.st_ino;
+}
+
+std::unique_ptr<LineKind> LinuxSerialChannel::shareLine(int number) const {
+  if (!line_ || lineNumber_ != number) return nullptr;
+  return line_->share();
 }
 
 bool LinuxSerialChannel::callerSees(int fd) const {

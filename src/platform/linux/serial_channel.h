@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/linux/line_kind.h"
@@ -40,6 +41,9 @@ class LinuxSerialChannel : public SerialChannel {
   // line is open on it, or it is the standard output that the host may
   // relay to the caller beside the socket it handed over.
   [[nodiscard]] bool callerSees(int fd) const;
+  // The open line for the modem registers, when it is COM<number>'s (see
+  // LineKind::share); null otherwise.
+  [[nodiscard]] std::unique_ptr<LineKind> shareLine(int number) const;
 
  private:
   [[nodiscard]] ErrorNumber failed(ErrorNumber number, std::string reason);
@@ -50,6 +54,7 @@ class LinuxSerialChannel : public SerialChannel {
   int standardOutput_;
   const PortMapping& mapping_;
   std::unique_ptr<LineKind> line_;
+  std::optional<int> lineNumber_;  // the n of the open line's COM<n>
   std::string device_;
   std::string failureReason_;
 };

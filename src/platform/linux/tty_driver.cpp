@@ -22,6 +22,11 @@ class KernelTtyDriver : public TtyDriver {
 
   void close(int fd) override { ::close(fd); }
 
+  int duplicate(int fd, int& copy) override {
+    copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    return copy >= 0 ? 0 : errno;
+  }
+
   int modemLines(int fd, int& lines) override { return result(::ioctl(fd, TIOCMGET, &lines)); }
 
   int raiseLines(int fd, int lines) override { return result(::ioctl(fd, TIOCMBIS, &lines)); }

@@ -26,6 +26,8 @@ class TtyDriver {
   // the open fails.
   virtual int open(const char* path, int& fd) = 0;
   virtual void close(int fd) = 0;
+  // A second descriptor of the open line in `copy`, closed on exec.
+  virtual int duplicate(int fd, int& copy) = 0;
   // TIOCMGET: the TIOCM_* bits of every line.
   virtual int modemLines(int fd, int& lines) = 0;
   // TIOCMBIS and TIOCMBIC: only the output lines given change.

@@ -14,11 +14,13 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "harness/environment.h"
 #include "harness/program.h"
 #include "harness/pseudo_terminal.h"
+#include "platform/linux/handed_socket_line.h"
 #include "platform/linux/local_console.h"
 #include "platform/linux/modem_registers.h"
 #include "platform/linux/serial_channel.h"
@@ -329,6 +331,31 @@ TEST(StandardOutputLineTest, ConsoleOnTheLinesPipeGivesWayWhileTheLineIsOpen) {
     console.printLine("after");
   }
   EXPECT_EQ(readAll(host), "before\ngreetingafter\n");
+}
+
+// The release closes exactly what the door opened: a socket the host
+// handed over stays open for it, one the door owns is closed. A share for
+// the modem registers is the host's descriptor itself, or the door's copy.
+TEST(HandedSocketLineTest, ReleaseClosesOnlyWhatTheDoorOwns) {
+  for (const Owner owner : {Owner::Host, Owner::Door}) {
+    SCOPED_TRACE(owner == Owner::Host ? "the host's" : "the door's");
+    std::array<int, 2> ends{};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()), 0);
+    const harness::Fd peer(ends[1]);
+    HandedSocketLine line(ends[0], owner);
+    std::unique_ptr<LineKind> share = line.share();
+    ASSERT_NE(share, nullptr);
+    EXPECT_EQ(share->descriptor() == ends[0], owner == Owner::Host);
+    line.release();
+    EXPECT_EQ(::fcntl(ends[0], F_GETFD) >= 0, owner == Owner::Host);
+    // The share still sees the peer after the first user's release.
+    int lines = 0;
+    EXPECT_EQ(share->modemLines(lines), ENOTTY);
+    const int shared = share->descriptor();
+    share->release();
+    EXPECT_EQ(::fcntl(shared, F_GETFD) >= 0, owner == Owner::Host);
+    if (owner == Owner::Host) ::close(ends[0]);
+  }
 }
 
 }  // namespace

@@ -336,5 +336,46 @@ TEST(LinuxModemRegistersOnUartTest, StandardOutputOnAUartLeavesItsModemLinesAlon
   port.driver.close(standardOutput);
 }
 
+// Given the channel's line, the registers play the port on it: the device
+// is opened once, and their copy outlives the channel's close, so that DTR
+// lowered after the close (a host, a modem) is raised again on the line.
+TEST(LinuxModemRegistersOnUartTest, PlayThePortOnTheChannelsLineOpenedOnce) {
+  ModemPort port;
+  LinuxSerialChannel channel(port.driver);
+  LinuxModemRegisters registers(port.driver);
+  registers.shareLinesOf(channel);
+  ASSERT_EQ(channel.open("COM1:38400,N,8,1,CS,DS", 2048), error::kNone);
+  EXPECT_EQ(registers.readPortByte(kCom1Status), 0xB0);
+  EXPECT_EQ(port.line.opens, 2) << "the channel's descriptor and the registers' copy";
+  ASSERT_EQ(channel.close(), error::kNone);
+  EXPECT_EQ(port.line.opens, 1);
+  port.line.outputs &= ~TIOCM_DTR;
+  const std::uint8_t control = registers.readPortByte(kCom1Control);
+  registers.writePortByte(kCom1Control, control | modem::kDtr);
+  EXPECT_EQ(port.line.raised, std::vector<int>{TIOCM_DTR});
+  EXPECT_NE(port.line.outputs & TIOCM_DTR, 0);
+  EXPECT_FALSE(port.hangUpOnClose());
+  EXPECT_EQ(port.line.deviceOpens, 1);
+}
+
+// A port the channel has not opened (a local login, or COM2 beside the
+// channel's COM1): the registers open it themselves, as before.
+TEST(LinuxModemRegistersOnUartTest, OpenAPortTheChannelHasNotOpened) {
+  for (const bool channelOpen : {false, true}) {
+    SCOPED_TRACE(channelOpen ? "the channel on COM2" : "no channel open");
+    ModemPort port;
+    PseudoTerminal other;
+    const ScopedVariable com2("VOSKELT_COM2", other.slavePath());
+    LinuxSerialChannel channel(port.driver);
+    LinuxModemRegisters registers(port.driver);
+    registers.shareLinesOf(channel);
+    if (channelOpen) {
+      ASSERT_EQ(channel.open("COM2:38400,N,8,1,CS,DS", 2048), error::kNone);
+    }
+    EXPECT_EQ(registers.readPortByte(kCom1Status), 0xB0);
+    EXPECT_EQ(port.line.deviceOpens, 1);
+  }
+}
+
 }  // namespace
 }  // namespace voskelt::test

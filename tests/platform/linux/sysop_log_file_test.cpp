@@ -8,17 +8,19 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "harness/environment.h"
 #include "harness/program.h"
 #include "support/door_fixture.h"
+#include "support/log_lines.h"
 
 namespace voskelt::test {
 namespace {
@@ -36,10 +38,30 @@ std::string contentOf(const std::string& path) {
   return text.str();
 }
 
-// "Dec  5 09:05:30", as a pattern.
-const std::string kStamp = "[A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9]";
+// The lines of `text`, each without its line end; a last one without a
+// line end is kept as it is, with "(no line end)" after it.
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  if (!text.empty() && text.back() != '\n') lines.back() += "(no line end)";
+  return lines;
+}
 
-std::string tagOfThisProcess() { return " voskelt\\[" + std::to_string(::getpid()) + "\\]: "; }
+// Each of `lines` from `first` on is stamped, and then tagged with this
+// process's id; gives what follows the tags.
+std::vector<std::string> untagged(const std::vector<std::string>& lines, std::size_t first) {
+  const std::string tag = "voskelt[" + std::to_string(::getpid()) + "]: ";
+  std::vector<std::string> texts;
+  for (std::size_t i = first; i < lines.size(); ++i) {
+    EXPECT_TRUE(startsWithLogStamp(lines[i])) << lines[i];
+    const std::string tagged = lines[i].substr(std::min<std::size_t>(16, lines[i].size()));
+    EXPECT_EQ(tagged.substr(0, tag.size()), tag) << lines[i];
+    texts.push_back(tagged.substr(std::min(tag.size(), tagged.size())));
+  }
+  return texts;
+}
 
 TEST_F(SysopLogFileTest, UnsetOrEmptyGivesNone) {
   {
@@ -59,12 +81,12 @@ TEST_F(SysopLogFileTest, LinesAreAppendedDatedAndTagged) {
   EXPECT_TRUE(log("PCBOARD.SYS: cannot read the caller record"));
   EXPECT_TRUE(log("DOOR.CFG: cannot open the door configuration"));
 
-  const std::string stamped = kStamp + tagOfThisProcess();
-  const std::regex expected("Dec  5 09:05:30 othernode\\[7\\]: kept\n" + stamped +
-                            "PCBOARD\\.SYS: cannot read the caller record\n" + stamped +
-                            "DOOR\\.CFG: cannot open the door configuration\n");
-  const std::string content = contentOf(path);
-  EXPECT_TRUE(std::regex_match(content, expected)) << content;
+  const std::vector<std::string> lines = linesOf(contentOf(path));
+  ASSERT_EQ(lines.size(), 3U);
+  EXPECT_EQ(lines[0], "Dec  5 09:05:30 othernode[7]: kept");
+  EXPECT_EQ(untagged(lines, 1),
+            (std::vector<std::string>{"PCBOARD.SYS: cannot read the caller record",
+                                      "DOOR.CFG: cannot open the door configuration"}));
 }
 
 // Another node's append holds the lock: the line waits for it.
@@ -84,10 +106,10 @@ TEST_F(SysopLogFileTest, TheAppendWaitsForTheLockOfAnotherNode) {
   const SteadyClock::duration took = SteadyClock::now() - started;
   release.join();
   EXPECT_GE(took, 250ms);
-  const std::string content = contentOf(path);
-  EXPECT_TRUE(
-      std::regex_match(content, std::regex("other\n" + kStamp + tagOfThisProcess() + "the line\n")))
-      << content;
+  const std::vector<std::string> lines = linesOf(contentOf(path));
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_EQ(lines[0], "other");
+  EXPECT_EQ(untagged(lines, 1), std::vector<std::string>{"the line"});
 }
 
 // A file that cannot be appended to takes nothing, and says so.

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace voskelt::test {
+
+// A password that no output of the door holds otherwise, in the
+// CALLINFO.BBS and SFDOORS.DAT that hosts write with the real one.
+inline constexpr const char* kHostFilePassword = "Vb4%kP9!xR3z";
+
+// A text drop file as one host writes it: its lines in order, each ended by
+// `lineEnd` unless `lineEnds` gives that line's own (WWIV mixes CR LF and LF).
+struct HostFile {
+  std::vector<std::string> lines;
+  std::string lineEnd = "\r\n";
+  std::map<int, std::string> lineEnds;
+
+  [[nodiscard]] std::string text() const;
+};
+
+// One host's file for one caller, and what the door reads from it.
+struct HostSample {
+  std::string name;      // the host and the caller, as a test's name
+  std::string fileName;  // as the host names the file
+  HostFile file;
+  // The lines the door never reads: the password and other private facts.
+  std::vector<int> unreadLines;
+  std::string firstName;
+  bool ansi;
+  std::string rate;
+  bool localLogin;  // as the file marks it; the door-configuration form's only
+};
+
+void PrintTo(const HostSample& sample, std::ostream* os);
+
+// Each layout as Synchronet, WWIV, Mystic, icy_board, ENiGMA and Envy write
+// it, those that do.
+std::vector<HostSample> dorinfoDefSamples();
+std::vector<HostSample> chainTxtSamples();
+std::vector<HostSample> callinfoBbsSamples();
+std::vector<HostSample> sfdoorsDatSamples();
+
+// All of them, each named by its layout as well ("ChainTxtWwivLocal").
+std::vector<HostSample> everyHostSample();
+
+}  // namespace voskelt::test
