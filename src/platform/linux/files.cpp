@@ -230,7 +230,9 @@ void cutBackAppend(int fd, std::size_t written) {
   const off_t end = ::lseek(fd, 0, SEEK_CUR);
   struct stat info {};
   if (end < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != end) return;
-  static_cast<void>(::ftruncate(fd, end - static_cast<off_t>(written)));
+  // Where the cut fails too the torn line stays; nothing is left to try.
+  // (glibc's fortified ftruncate warns of a result dropped by a cast.)
+  if (::ftruncate(fd, end - static_cast<off_t>(written)) != 0) return;
 }
 
 ErrorNumber LinuxFileSystem::appendLine(const std::string& path, std::string_view line) {
