@@ -15,9 +15,12 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "harness/environment.h"
@@ -110,21 +113,45 @@ struct HandingCase {
   const char* commType;  // DOOR32.SYS line 1
   // What standard output gets, where it is not the caller's: the local echo.
   std::string echo;
+  // Magicka's node directory: door32.sys, then dorinfo1.def, then door.sys,
+  // written milliseconds apart; else door32.sys alone.
+  bool magickasNode = false;
 };
 
 void PrintTo(const HandingCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kMagickasDorinfo =
+    "MAGICKA BBS\r\nSYSOP\r\n\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\n"
+    "Somewhere\r\n1\r\n10\r\n60\r\n";
 
 class SocketBesideOutputTest : public HostDirectoryTest,
                                public ::testing::WithParamInterface<HandingCase> {
  protected:
   HostRun run(const HandingCase& c) {
-    writeFile("door32.sys", door32Sys([&c](Door32Sys& f) {
-                              f.lines[1] = c.commType;
-                              f.lines[2] = std::to_string(kHandle);
-                            }).text());
+    const std::string door32 = door32Sys([&c](Door32Sys& f) {
+                                 f.lines[1] = c.commType;
+                                 f.lines[2] = std::to_string(kHandle);
+                               }).text();
+    std::string dropFile = "door32.sys";
+    if (c.magickasNode) {
+      dropFile = "node1";
+      std::filesystem::create_directory(dropFile);
+      // The DOOR.SYS, written last, names no socket and another spelling of
+      // the name: read, it would greet "JOHN" on standard output.
+      const std::array<std::pair<const char*, std::string>, 3> written = {
+          {{"door32.sys", door32},
+           {"dorinfo1.def", kMagickasDorinfo},
+           {"door.sys", DoorSys{}.text()}}};
+      for (const auto& [name, bytes] : written) {
+        writeFile(dropFile + "/" + name, bytes);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      }
+    } else {
+      writeFile(dropFile, door32);
+    }
     Connection connection = harness::connectOverLoopback();
     harness::Launch launch =
-        doorLaunch({"--drop-file", "door32.sys", "CHESS"}, harness::missingComPath(1));
+        doorLaunch({"--drop-file", dropFile, "CHESS"}, harness::missingComPath(1));
     launch.handed = {{connection.door.get(), kHandle}};
     const Fd null = harness::openNull();
     launch.input = null.get();
@@ -185,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Magicka's raw telnet mode runs the door by system(): the BBS's
         // own standard output, line 1 "2".
-        HandingCase{"MagickaRawOnTheSysopsTerminal", Output::SysopsTerminal, "2", ""},
-        HandingCase{"MagickaRawUnderTheJournal", Output::JournalSocket, "2", ""},
+        HandingCase{"MagickaRawOnTheSysopsTerminal", Output::SysopsTerminal, "2", "", true},
+        HandingCase{"MagickaRawUnderTheJournal", Output::JournalSocket, "2", "", true},
         // WWIV's "Normal" mode: the BBS's standard output, line 1 "0".
         HandingCase{"WwivNormalUnderTheJournal", Output::JournalSocket, "0", ""},
         HandingCase{"WwivNormalOnALogPipe", Output::LogPipe, "0", ""},
