@@ -200,6 +200,7 @@ class TimedSerial : public voskelt::sim::SimulatedSerial {
 
 struct RunResult {
   int status = -1;
+  std::string configPath;
   std::string recordPath;
   std::vector<SerialEvent> serial;
   std::vector<voskelt::sim::ConsoleText> console;
@@ -405,6 +406,7 @@ RunResult runOnce(const Sections& sections) {
   const std::optional<DropFileCommand> command = dropFileCommand(sections[kCommand]);
   run.status = command ? door.runWithDropFile(command->path, command->doorName)
                        : door.run(sections[kCommand]);
+  run.configPath = door.state().configPath;
   run.recordPath = door.state().recordPath;
   run.serial = serial.events;
   run.console = console.texts;
@@ -497,6 +499,16 @@ std::string_view lineNumbered(std::string_view text, const std::vector<LineSpan>
 bool isComPort(std::string_view line) {
   return line.substr(0, 3) == "COM" &&
          allDigits(line.substr(std::min<std::size_t>(3, line.size())));
+}
+
+// Whether the door read `path` (blanks around it as the door drops them)
+// as one of the files that hold the record.
+bool isRecordFile(std::string_view path) {
+  const std::size_t start = path.find_first_not_of(' ');
+  if (start == std::string_view::npos) return false;
+  path = path.substr(start, path.find_last_not_of(' ') + 1 - start);
+  return path == kRecordName || path == kNodeDropFile ||
+         std::find(kNamedRecords.begin(), kNamedRecords.end(), path) != kNamedRecords.end();
 }
 
 // The text drop files, each as its hosts write it, in the order the door
@@ -620,6 +632,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Sections sections = split(std::string_view(reinterpret_cast<const char*>(data), size));
   const RunResult first = runOnce(sections);
   const std::string& record = sections[kRecord];
+  // A command naming one of the record's own files as the door
+  // configuration makes the record's bytes the configuration's too, whose
+  // caller-file path the sysop's line rightly shows.
+  if (isRecordFile(first.configPath)) return 0;
   // As far as the door reads it.
   const std::string_view read = std::string_view(record).substr(0, voskelt::kCallerFileLimit);
 
