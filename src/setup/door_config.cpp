@@ -79,13 +79,16 @@ void Door::readCallerRecord() {
   // A name the hosts give one layout alone is that layout's; any other
   // file is told by its content.
   const std::optional<CallerFileLayout> named = layoutNamed(state_.recordPath);
-  if (named && !callerFileReader(*named).fits(bytes)) {
+  if (named) {
     const CallerFileReader& reader = callerFileReader(*named);
-    fail(error::kIllegalFunctionCall,
-         notALayout(bytes, "the layout its name gives, " + std::string(reader.name),
-                    std::string(reader.shape)));
+    if (!reader.fits(bytes)) {
+      fail(error::kIllegalFunctionCall,
+           notALayout(bytes, "the layout its name gives, " + std::string(reader.name),
+                      std::string(reader.shape)));
+    }
   }
-  const CallerFileLayout layout = named.value_or(layoutOf(bytes));
+  // Told from the content only where the name does not tell it.
+  const CallerFileLayout layout = named ? *named : layoutOf(bytes);
   const bool fromDropFile = state_.dropFileForm == 1;
   if (fromDropFile && layout == CallerFileLayout::Pcboard1988 && !hasRecordLength(bytes)) {
     fail(error::kIllegalFunctionCall, notALayout(bytes, "a drop file", dropFileShapesText()));
