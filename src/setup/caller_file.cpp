@@ -3,18 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/line_texts.h"
-#include "setup/callinfo_bbs.h"
-#include "setup/chain_txt.h"
-#include "setup/door32_sys.h"
-#include "setup/door_sys.h"
-#include "setup/dorinfo_def.h"
 #include "setup/newer_pcboard_record.h"
 #include "setup/pcboard_1988_record.h"
-#include "setup/sfdoors_dat.h"
+#include "setup/text_layouts.h"
+#include "setup/text_lines.h"
 
 namespace voskelt {
 
@@ -22,26 +19,213 @@ namespace {
 
 bool anyFile(std::string_view /*fileBytes*/) { return true; }
 
+using Match = LineMark::Match;
+
+constexpr std::string_view kGraphicsWords[] = {"GR"};
+constexpr std::string_view kLocalPortWords[] = {"COM0", "COM0:"};
+constexpr std::string_view kLocalPortWord[] = {"COM0"};
+constexpr std::string_view kYes[] = {"Y"};
+constexpr std::string_view kOne[] = {"1"};
+constexpr std::string_view kZero[] = {"0"};
+constexpr std::string_view kTrueWords[] = {"T"};
+constexpr std::string_view kColour[] = {"COLOR"};
+constexpr std::string_view kLocal[] = {"LOCAL"};
+// DOOR32.SYS's emulations: ANSI, Avatar, RIP, MaxGraph.
+constexpr std::string_view kDoor32Emulations[] = {"1", "2", "3", "4"};
+
+// DOOR.SYS: the password on 14; phones, birth date, paths and a note.
+constexpr std::size_t kDoorSysPrivate[] = {12, 13, 32, 33, 34, 50};
+// CHAIN.TXT: the caller's age and gender.
+constexpr std::size_t kChainTxtPrivate[] = {5, 6};
+// SFDOORS.DAT: the phone number and city.
+constexpr std::size_t kSfdoorsDatPrivate[] = {31, 32};
+// CALLINFO.BBS: the phone number and birth date.
+constexpr std::size_t kCallinfoBbsPrivate[] = {17, 30};
+
+// icy_board ends DORINFOx.DEF's line 5 with an empty line of its own, so its
+// reserved 0 is on 7, and it writes the names twice: the graphics come three
+// lines later.
+bool isIcyBoardDorinfo(const std::vector<std::string_view>& lines) {
+  return lineAt(lines, 6).empty() && lineAt(lines, 7) == "0";
+}
+
 constexpr std::array<CallerFileReader, 8> kReaders = {{
-    {CallerFileLayout::DoorSys, "DOOR.SYS", false, 1, "a DOOR.SYS 31, each with its own first line",
-     isDoorSys, doorSysFacts},
-    {CallerFileLayout::ChainTxt, "CHAIN.TXT", true, 4,
-     "a CHAIN.TXT has 30 lines or more with 8N1 on line 30", isChainTxt, chainTxtFacts},
-    {CallerFileLayout::SfdoorsDat, "SFDOORS.DAT", true, 6,
-     "an SFDOORS.DAT has 30 lines or more with TRUE or FALSE on line 10", isSfdoorsDat,
-     sfdoorsDatFacts},
-    {CallerFileLayout::CallinfoBbs, "CALLINFO.BBS", true, 5,
-     "a CALLINFO.BBS has 25 lines or more with COLOR or MONO on line 6", isCallinfoBbs,
-     callinfoBbsFacts},
-    {CallerFileLayout::DorinfoDef, "DORINFOx.DEF", true, 3,
-     "a DORINFOx.DEF has 12 to 16 lines with COM and a number on line 4", isDorinfoDef,
-     dorinfoDefFacts},
-    {CallerFileLayout::Door32Sys, "DOOR32.SYS", false, 0, "a DOOR32.SYS has 11 lines or more",
-     isDoor32Sys, door32SysFacts},
-    {CallerFileLayout::NewerPcboard, "PCBOARD.SYS", false, 2, "", isNewerRecord, newerRecordFacts},
-    {CallerFileLayout::Pcboard1988, "PCBOARD.SYS", false, 2,
-     "a PCBOARD.SYS is 128, 144 or 148 bytes long", anyFile, pcboard1988Facts},
+    {.layout = CallerFileLayout::DoorSys,
+     .name = "DOOR.SYS",
+     .nameTellsLayout = false,
+     .rankInDirectory = 1,
+     .shape = "a DOOR.SYS 31, each with its own first line",
+     .fits = isDoorSys,
+     .text = FactLines{.nameLine = 10,
+                       .ansi = {20, kGraphicsWords},
+                       .rateLine = 2,
+                       .localLogin = {1, kLocalPortWords},
+                       .localDisplay = {6, kYes},
+                       .passwordLine = 14,
+                       .privateLines = kDoorSysPrivate}},
+    {.layout = CallerFileLayout::ChainTxt,
+     .name = "CHAIN.TXT",
+     .nameTellsLayout = true,
+     .rankInDirectory = 4,
+     .shape = "a CHAIN.TXT has 30 lines or more with 8N1 on line 30",
+     .fits = isChainTxt,
+     // The real name, else the alias; a local caller's rate is "KB", which
+     // is none.
+     .text = FactLines{.nameLine = 3,
+                       .nameLineWhenEmpty = 2,
+                       .ansi = {14, kOne},
+                       .rateLine = 20,
+                       .localLogin = {15, kZero},
+                       .privateLines = kChainTxtPrivate}},
+    {.layout = CallerFileLayout::SfdoorsDat,
+     .name = "SFDOORS.DAT",
+     .nameTellsLayout = true,
+     .rankInDirectory = 6,
+     .shape = "an SFDOORS.DAT has 30 lines or more with TRUE or FALSE on line 10",
+     .fits = isSfdoorsDat,
+     // No line tells a local login.
+     .text = FactLines{.nameLine = 4,
+                       .ansi = {10, kTrueWords, Match::LineStart},
+                       .rateLine = 5,
+                       .passwordLine = 3,
+                       .privateLines = kSfdoorsDatPrivate}},
+    {.layout = CallerFileLayout::CallinfoBbs,
+     .name = "CALLINFO.BBS",
+     .nameTellsLayout = true,
+     .rankInDirectory = 5,
+     .shape = "a CALLINFO.BBS has 25 lines or more with COLOR or MONO on line 6",
+     .fits = isCallinfoBbs,
+     .text = FactLines{.nameLine = 1,
+                       .ansi = {6, kColour},
+                       .rateLine = 31,
+                       .localLogin = {28, kLocal},
+                       .passwordLine = 7,
+                       .privateLines = kCallinfoBbsPrivate}},
+    {.layout = CallerFileLayout::DorinfoDef,
+     .name = "DORINFOx.DEF",
+     .nameTellsLayout = true,
+     .rankInDirectory = 3,
+     .shape = "a DORINFOx.DEF has 12 to 16 lines with COM and a number on line 4",
+     .fits = isDorinfoDef,
+     // "38400 BAUD,N,8,1"; ENiGMA writes the number alone. No password.
+     .text = FactLines{.nameLine = 7,
+                       .ansi = {10, kZero, Match::AnyOtherText},
+                       .rateLine = 5,
+                       .rateEnd = RateEnd::AnyText,
+                       .localLogin = {4, kLocalPortWord}},
+     .isVariant = isIcyBoardDorinfo,
+     .variantText = FactLines{.nameLine = 8,
+                              .ansi = {13, kZero, Match::AnyOtherText},
+                              .rateLine = 5,
+                              .rateEnd = RateEnd::AnyText,
+                              .localLogin = {4, kLocalPortWord}}},
+    {.layout = CallerFileLayout::Door32Sys,
+     .name = "DOOR32.SYS",
+     .nameTellsLayout = false,
+     .rankInDirectory = 0,
+     .shape = "a DOOR32.SYS has 11 lines or more",
+     .fits = isDoor32Sys,
+     // The real name, else the alias. No password.
+     .text = FactLines{.nameLine = 6,
+                       .nameLineWhenEmpty = 7,
+                       .ansi = {10, kDoor32Emulations},
+                       .rateLine = 3,
+                       .localLogin = {1, kZero},
+                       .socketLine = 2}},
+    {.layout = CallerFileLayout::NewerPcboard,
+     .name = "PCBOARD.SYS",
+     .nameTellsLayout = false,
+     .rankInDirectory = 2,
+     .shape = "",
+     .fits = isNewerRecord,
+     .binaryFacts = newerRecordFacts},
+    {.layout = CallerFileLayout::Pcboard1988,
+     .name = "PCBOARD.SYS",
+     .nameTellsLayout = false,
+     .rankInDirectory = 2,
+     .shape = "a PCBOARD.SYS is 128, 144 or 148 bytes long",
+     .fits = anyFile,
+     .binaryFacts = pcboard1988Facts},
 }};
+
+// A fact line is never a private one.
+constexpr bool readsNoPrivateLine(const FactLines& lines) {
+  const std::size_t read[] = {lines.nameLine,  lines.nameLineWhenEmpty, lines.ansi.line,
+                              lines.rateLine,  lines.localLogin.line,   lines.localDisplay.line,
+                              lines.socketLine};
+  for (const std::size_t line : read) {
+    if (line == 0) continue;
+    if (line == lines.passwordLine) return false;
+    for (const std::size_t secret : lines.privateLines) {
+      if (line == secret) return false;
+    }
+  }
+  return true;
+}
+
+constexpr bool everyRowReadsNoPrivateLine() {
+  for (const CallerFileReader& reader : kReaders) {
+    if (reader.text && !readsNoPrivateLine(*reader.text)) return false;
+    if (!readsNoPrivateLine(reader.variantText)) return false;
+  }
+  return true;
+}
+static_assert(everyRowReadsNoPrivateLine());
+
+// Each row is a text layout with its lines or a binary one with its reader.
+constexpr bool everyRowHasOneReader() {
+  for (const CallerFileReader& reader : kReaders) {
+    if (reader.text.has_value() == (reader.binaryFacts != nullptr)) return false;
+  }
+  return true;
+}
+static_assert(everyRowHasOneReader());
+
+std::size_t lastLineRead(const FactLines& lines) {
+  return std::max({lines.nameLine, lines.nameLineWhenEmpty, lines.ansi.line, lines.rateLine,
+                   lines.localLogin.line, lines.localDisplay.line, lines.socketLine});
+}
+
+bool isMarked(const LineMark& mark, const std::vector<std::string_view>& lines) {
+  const std::string_view line = lineAt(lines, mark.line);
+  const auto is = [line](std::string_view word) { return line == word; };
+  const auto begins = [line](std::string_view word) { return line.substr(0, word.size()) == word; };
+  switch (mark.match) {
+    case Match::WholeLine:
+      return std::any_of(mark.words.begin(), mark.words.end(), is);
+    case Match::LineStart:
+      return std::any_of(mark.words.begin(), mark.words.end(), begins);
+    case Match::AnyOtherText:
+      return std::none_of(mark.words.begin(), mark.words.end(), is);
+  }
+  return false;
+}
+
+// A descriptor number; hosts write -1 or 0 where they hand none.
+std::optional<int> socketHandle(std::string_view line) {
+  int fd = -1;
+  const auto [end, status] = std::from_chars(line.data(), line.data() + line.size(), fd);
+  if (line.empty() || status != std::errc{} || end != line.data() + line.size() || fd < 0) {
+    return std::nullopt;
+  }
+  return fd;
+}
+
+CallerFacts textFacts(const CallerFileReader& reader, std::string_view fileBytes) {
+  const std::size_t most = std::max(lastLineRead(*reader.text), lastLineRead(reader.variantText));
+  const std::vector<std::string_view> lines = textLines(fileBytes, most);
+  const FactLines& at =
+      reader.isVariant && reader.isVariant(lines) ? reader.variantText : *reader.text;
+  CallerFacts facts;
+  facts.localLogin = at.localLogin.line != 0 && isMarked(at.localLogin, lines);
+  if (at.socketLine != 0) facts.socketHandle = socketHandle(lineAt(lines, at.socketLine));
+  facts.connectRate = textFileRate(lineAt(lines, at.rateLine), at.rateEnd);
+  facts.localDisplay = at.localDisplay.line == 0 || isMarked(at.localDisplay, lines);
+  const std::string_view name = lineAt(lines, at.nameLine);
+  facts.firstName = firstWord(name.empty() ? lineAt(lines, at.nameLineWhenEmpty) : name);
+  facts.ansiGraphics = isMarked(at.ansi, lines);
+  return facts;
+}
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -119,7 +303,8 @@ CallerFileLayout layoutOf(std::string_view fileBytes) {
 }
 
 CallerFacts callerFacts(CallerFileLayout layout, std::string_view fileBytes, StartForm form) {
-  CallerFacts facts = callerFileReader(layout).facts(fileBytes);
+  const CallerFileReader& reader = callerFileReader(layout);
+  CallerFacts facts = reader.text ? textFacts(reader, fileBytes) : reader.binaryFacts(fileBytes);
   if (form == StartForm::DropFile) {
     // A 1988 record's local mark stands where its rate would.
     if (facts.localLogin && !parseRate(facts.connectRate, RateEnd::TextEnd)) {

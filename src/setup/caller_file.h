@@ -4,12 +4,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/line_texts.h"
 #include "setup/caller_facts.h"
 
 namespace voskelt {
 
-// The caller files the door reads, each with a reader of its own.
+// The caller files the door reads.
 enum class CallerFileLayout {
   Door32Sys,
   DoorSys,
@@ -19,6 +21,39 @@ enum class CallerFileLayout {
   SfdoorsDat,
   NewerPcboard,
   Pcboard1988
+};
+
+// A yes-or-no fact that one line of a text layout tells.
+struct LineMark {
+  enum class Match {
+    WholeLine,     // the line is one of the words
+    LineStart,     // the line begins with one of them
+    AnyOtherText,  // the line is none of them
+  };
+  std::size_t line = 0;  // from 1; 0 where the layout has no such line
+  std::span<const std::string_view> words = {};
+  Match match = Match::WholeLine;
+};
+
+// The lines of a text layout that the door reads, each counted from 1, and
+// the private ones it never reads.
+struct FactLines {
+  // The name greeted is the first word of this line, or of the other one
+  // where this one is empty.
+  std::size_t nameLine = 0;
+  std::size_t nameLineWhenEmpty = 0;
+  LineMark ansi = {};
+  std::size_t rateLine = 0;
+  RateEnd rateEnd = RateEnd::TextEnd;
+  // As the file marks it; `callerFacts` keeps it in the door-configuration
+  // form only. No line: never a local login.
+  LineMark localLogin = {};
+  // No line: the console always echoes.
+  LineMark localDisplay = {};
+  // The descriptor of the caller's socket; 0 where the layout names none.
+  std::size_t socketLine = 0;
+  std::size_t passwordLine = 0;  // 0: the layout holds no password
+  std::span<const std::size_t> privateLines = {};
 };
 
 // One layout and its reader: a row of the table of readers.
@@ -38,7 +73,14 @@ struct CallerFileReader {
   // file; empty where another row of the same name says it.
   std::string_view shape;
   bool (*fits)(std::string_view fileBytes);
-  CallerFacts (*facts)(std::string_view fileBytes);
+  // A text layout's facts, read from their lines.
+  std::optional<FactLines> text = std::nullopt;
+  // A host's own variant of the text layout, told by the file's lines, has
+  // its facts on these lines instead.
+  bool (*isVariant)(const std::vector<std::string_view>& lines) = nullptr;
+  FactLines variantText = {};
+  // A binary layout's reader.
+  CallerFacts (*binaryFacts)(std::string_view fileBytes) = nullptr;
 };
 
 // In the order their tests are tried: a file whose name tells no layout

@@ -1,12 +1,11 @@
 // CALLINFO.BBS as each host writes it, its password never read, and the
 // files its test turns away.
 
-#include "setup/callinfo_bbs.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "setup/text_layouts.h"
 #include "support/host_drop_files.h"
 #include "support/host_sample_checks.h"
 
@@ -16,7 +15,7 @@ namespace {
 class CallinfoBbsHostTest : public ::testing::TestWithParam<HostSample> {};
 
 TEST_P(CallinfoBbsHostTest, IsReadAsTheHostMeansIt) {
-  expectReadAsTheHostMeansIt(GetParam(), isCallinfoBbs, callinfoBbsFacts);
+  expectReadAsTheHostMeansIt(GetParam(), CallerFileLayout::CallinfoBbs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, CallinfoBbsHostTest, ::testing::ValuesIn(callinfoBbsSamples()),
@@ -32,18 +31,21 @@ std::string synchronetWith(const std::map<int, std::string>& lines, std::size_t 
 TEST(CallinfoBbs, ReadsLine31AsTheRateAnd38400ForNone) {
   for (const auto& [line, rate] : std::map<std::string, std::string>{
            {"2400", "2400"}, {" 19200", "19200"}, {"0", "38400"}, {"FAST", "38400"}}) {
-    EXPECT_EQ(callinfoBbsFacts(synchronetWith({{31, line}})).connectRate, rate) << line;
+    EXPECT_EQ(readAs(CallerFileLayout::CallinfoBbs, synchronetWith({{31, line}})).connectRate, rate)
+        << line;
   }
   // A file that stops before line 31.
-  EXPECT_EQ(callinfoBbsFacts(synchronetWith({}, 30)).connectRate, "38400");
+  EXPECT_EQ(readAs(CallerFileLayout::CallinfoBbs, synchronetWith({}, 30)).connectRate, "38400");
 }
 
 TEST(CallinfoBbs, AnsiOnlyOnColorAndLocalOnlyOnLocal) {
   for (const char* colour : {"MONO", "color", "COLOUR"}) {
-    EXPECT_FALSE(callinfoBbsFacts(synchronetWith({{6, colour}})).ansiGraphics) << colour;
+    EXPECT_FALSE(readAs(CallerFileLayout::CallinfoBbs, synchronetWith({{6, colour}})).ansiGraphics)
+        << colour;
   }
   for (const char* where : {"REMOTE", "local", "COM0"}) {
-    EXPECT_FALSE(callinfoBbsFacts(synchronetWith({{28, where}})).localLogin) << where;
+    EXPECT_FALSE(readAs(CallerFileLayout::CallinfoBbs, synchronetWith({{28, where}})).localLogin)
+        << where;
   }
 }
 

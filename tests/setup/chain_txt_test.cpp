@@ -1,11 +1,10 @@
 // CHAIN.TXT as each host writes it, and the files its test turns away.
 
-#include "setup/chain_txt.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "setup/text_layouts.h"
 #include "support/host_drop_files.h"
 #include "support/host_sample_checks.h"
 
@@ -15,7 +14,7 @@ namespace {
 class ChainTxtHostTest : public ::testing::TestWithParam<HostSample> {};
 
 TEST_P(ChainTxtHostTest, IsReadAsTheHostMeansIt) {
-  expectReadAsTheHostMeansIt(GetParam(), isChainTxt, chainTxtFacts);
+  expectReadAsTheHostMeansIt(GetParam(), CallerFileLayout::ChainTxt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, ChainTxtHostTest, ::testing::ValuesIn(chainTxtSamples()),
@@ -35,21 +34,28 @@ TEST(ChainTxt, ReadsLine20AsTheRateAnd38400ForKbOrNone) {
                                                                      {"0", "38400"},
                                                                      {"14400 BPS", "38400"},
                                                                      {"", "38400"}}) {
-    EXPECT_EQ(chainTxtFacts(synchronetWith({{20, line}})).connectRate, rate) << line;
+    EXPECT_EQ(readAs(CallerFileLayout::ChainTxt, synchronetWith({{20, line}})).connectRate, rate)
+        << line;
   }
 }
 
 TEST(ChainTxt, GreetsTheRealNameOrTheAliasWhenThereIsNone) {
-  EXPECT_EQ(chainTxtFacts(synchronetWith({{2, "ALIAS"}, {3, "  MARY ANN"}})).firstName, "MARY");
-  EXPECT_EQ(chainTxtFacts(synchronetWith({{2, "DARK STAR"}, {3, "   "}})).firstName, "DARK");
+  EXPECT_EQ(readAs(CallerFileLayout::ChainTxt, synchronetWith({{2, "ALIAS"}, {3, "  MARY ANN"}}))
+                .firstName,
+            "MARY");
+  EXPECT_EQ(
+      readAs(CallerFileLayout::ChainTxt, synchronetWith({{2, "DARK STAR"}, {3, "   "}})).firstName,
+      "DARK");
 }
 
 TEST(ChainTxt, AnsiOnlyOnOneAndLocalOnlyOnZero) {
   for (const char* ansi : {"0", "2", "Y", ""}) {
-    EXPECT_FALSE(chainTxtFacts(synchronetWith({{14, ansi}})).ansiGraphics) << ansi;
+    EXPECT_FALSE(readAs(CallerFileLayout::ChainTxt, synchronetWith({{14, ansi}})).ansiGraphics)
+        << ansi;
   }
   for (const char* remote : {"1", "", "00"}) {
-    EXPECT_FALSE(chainTxtFacts(synchronetWith({{15, remote}})).localLogin) << remote;
+    EXPECT_FALSE(readAs(CallerFileLayout::ChainTxt, synchronetWith({{15, remote}})).localLogin)
+        << remote;
   }
 }
 

@@ -1,7 +1,5 @@
 // DOOR32.SYS: the lines the door reads.
 
-#include "setup/door32_sys.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "setup/caller_file.h"
+#include "setup/text_layouts.h"
 #include "support/drop_files.h"
 
 namespace voskelt::test {

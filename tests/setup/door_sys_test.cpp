@@ -1,13 +1,12 @@
 // DOOR.SYS: the lines the door reads, and the private ones it never copies.
 
-#include "setup/door_sys.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
 #include "setup/caller_file.h"
+#include "setup/text_layouts.h"
 #include "support/door_fixture.h"
 #include "support/drop_files.h"
 

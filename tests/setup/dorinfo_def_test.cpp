@@ -1,12 +1,11 @@
 // DORINFOx.DEF as each host writes it, icy_board's shifted layout among
 // them, and the files its test turns away.
 
-#include "setup/dorinfo_def.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "setup/text_layouts.h"
 #include "support/host_drop_files.h"
 #include "support/host_sample_checks.h"
 
@@ -16,7 +15,7 @@ namespace {
 class DorinfoDefHostTest : public ::testing::TestWithParam<HostSample> {};
 
 TEST_P(DorinfoDefHostTest, IsReadAsTheHostMeansIt) {
-  expectReadAsTheHostMeansIt(GetParam(), isDorinfoDef, dorinfoDefFacts);
+  expectReadAsTheHostMeansIt(GetParam(), CallerFileLayout::DorinfoDef);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, DorinfoDefHostTest, ::testing::ValuesIn(dorinfoDefSamples()),
@@ -37,25 +36,29 @@ TEST(DorinfoDef, ReadsTheRateAsItsLeadingNumberAnd38400ForNone) {
                                           {"0 BAUD,N,8,1", "38400"},
                                           {"99999999999 BAUD", "38400"},
                                           {"9600", "9600"}}) {
-    EXPECT_EQ(dorinfoDefFacts(synchronetWith({{5, line}})).connectRate, rate) << line;
+    EXPECT_EQ(readAs(CallerFileLayout::DorinfoDef, synchronetWith({{5, line}})).connectRate, rate)
+        << line;
   }
 }
 
 TEST(DorinfoDef, GreetsTheFirstWordAndTakesAnythingButZeroForAnsi) {
-  const CallerFacts facts = dorinfoDefFacts(synchronetWith({{7, "  MARY ANN"}, {10, "X"}}));
+  const CallerFacts facts =
+      readAs(CallerFileLayout::DorinfoDef, synchronetWith({{7, "  MARY ANN"}, {10, "X"}}));
   EXPECT_EQ(facts.firstName, "MARY");
   EXPECT_TRUE(facts.ansiGraphics);
-  EXPECT_TRUE(dorinfoDefFacts(synchronetWith({{10, ""}})).ansiGraphics);
+  EXPECT_TRUE(readAs(CallerFileLayout::DorinfoDef, synchronetWith({{10, ""}})).ansiGraphics);
 }
 
 // Only an empty line 6 with 0 on 7 is icy_board's layout: a caller named 0
 // on an unshifted file is greeted so.
 TEST(DorinfoDef, IsShiftedOnlyByAnEmptyLine6AndZeroOn7) {
-  const CallerFacts unshifted = dorinfoDefFacts(synchronetWith({{7, "0"}, {8, "JANE"}, {10, "0"}}));
+  const CallerFacts unshifted =
+      readAs(CallerFileLayout::DorinfoDef, synchronetWith({{7, "0"}, {8, "JANE"}, {10, "0"}}));
   EXPECT_EQ(unshifted.firstName, "0");
   EXPECT_FALSE(unshifted.ansiGraphics);
   const CallerFacts shifted =
-      dorinfoDefFacts(synchronetWith({{6, ""}, {7, "0"}, {8, "JANE"}, {10, "0"}, {13, "1"}}, 16));
+      readAs(CallerFileLayout::DorinfoDef,
+             synchronetWith({{6, ""}, {7, "0"}, {8, "JANE"}, {10, "0"}, {13, "1"}}, 16));
   EXPECT_EQ(shifted.firstName, "JANE");
   EXPECT_TRUE(shifted.ansiGraphics);
 }
@@ -78,7 +81,7 @@ TEST(DorinfoDef, LocalLoginOnlyOnCom0) {
   for (const auto& [port, local] :
        std::map<std::string, bool>{{"COM0", true}, {"COM1", false}, {"COM2", false}}) {
     const std::string file = synchronetWith({{4, port}});
-    EXPECT_EQ(dorinfoDefFacts(file).localLogin, local) << port;
+    EXPECT_EQ(readAs(CallerFileLayout::DorinfoDef, file).localLogin, local) << port;
   }
 }
 

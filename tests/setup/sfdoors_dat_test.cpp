@@ -1,12 +1,11 @@
 // SFDOORS.DAT as each host writes it, its password never read, and the
 // files its test turns away.
 
-#include "setup/sfdoors_dat.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "setup/text_layouts.h"
 #include "support/host_drop_files.h"
 #include "support/host_sample_checks.h"
 
@@ -16,7 +15,7 @@ namespace {
 class SfdoorsDatHostTest : public ::testing::TestWithParam<HostSample> {};
 
 TEST_P(SfdoorsDatHostTest, IsReadAsTheHostMeansIt) {
-  expectReadAsTheHostMeansIt(GetParam(), isSfdoorsDat, sfdoorsDatFacts);
+  expectReadAsTheHostMeansIt(GetParam(), CallerFileLayout::SfdoorsDat);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, SfdoorsDatHostTest, ::testing::ValuesIn(sfdoorsDatSamples()),
@@ -32,16 +31,20 @@ std::string synchronetWith(const std::map<int, std::string>& lines, std::size_t 
 TEST(SfdoorsDat, ReadsLine5AsTheRateAnd38400ForNone) {
   for (const auto& [line, rate] :
        std::map<std::string, std::string>{{"2400", "2400"}, {"0", "38400"}, {"00", "38400"}}) {
-    EXPECT_EQ(sfdoorsDatFacts(synchronetWith({{5, line}})).connectRate, rate) << line;
+    EXPECT_EQ(readAs(CallerFileLayout::SfdoorsDat, synchronetWith({{5, line}})).connectRate, rate)
+        << line;
   }
 }
 
 TEST(SfdoorsDat, GreetsLine4AndTakesAnsiFromALeadingT) {
-  const CallerFacts facts = sfdoorsDatFacts(synchronetWith({{4, " Mary Ann"}, {10, "T"}}));
+  const CallerFacts facts =
+      readAs(CallerFileLayout::SfdoorsDat, synchronetWith({{4, " Mary Ann"}, {10, "T"}}));
   EXPECT_EQ(facts.firstName, "Mary");
   EXPECT_TRUE(facts.ansiGraphics);
   for (const char* graphics : {"FALSE", "true", "F"}) {
-    EXPECT_FALSE(sfdoorsDatFacts(synchronetWith({{10, graphics}})).ansiGraphics) << graphics;
+    EXPECT_FALSE(
+        readAs(CallerFileLayout::SfdoorsDat, synchronetWith({{10, graphics}})).ansiGraphics)
+        << graphics;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "support/door_fixture.h"
 
 namespace voskelt::test {
@@ -15,7 +17,19 @@ std::string factsText(const CallerFacts& facts) {
          (facts.socketHandle ? std::to_string(*facts.socketHandle) : "none");
 }
 
-void expectReadAsTheHostMeansIt(const HostSample& sample, LayoutTest fits, LayoutReader readFile) {
+CallerFacts readAs(CallerFileLayout layout, std::string_view fileBytes) {
+  return callerFacts(layout, fileBytes, StartForm::DoorConfiguration);
+}
+
+void expectReadAsTheHostMeansIt(const HostSample& sample, CallerFileLayout layout) {
+  const CallerFileReader& row = callerFileReader(layout);
+  const auto fits = row.fits;
+  const auto readFile = [layout](std::string_view bytes) { return readAs(layout, bytes); };
+  std::set<int> unread(sample.unreadLines.begin(), sample.unreadLines.end());
+  if (row.text) {
+    if (row.text->passwordLine != 0) unread.insert(static_cast<int>(row.text->passwordLine));
+    for (const std::size_t line : row.text->privateLines) unread.insert(static_cast<int>(line));
+  }
   const std::string text = sample.file.text();
   EXPECT_TRUE(fits(text));
 
@@ -28,7 +42,8 @@ void expectReadAsTheHostMeansIt(const HostSample& sample, LayoutTest fits, Layou
   const CallerFacts read = readFile(text);
   EXPECT_EQ(factsText(read), factsText(expected));
 
-  for (const int line : sample.unreadLines) {
+  for (const int line : unread) {
+    if (line > static_cast<int>(sample.file.lines.size())) continue;
     const std::string& secret = sample.file.lines.at(line - 1);
     EXPECT_FALSE(holdsPieceOf(read.firstName + read.connectRate, secret)) << "line " << line;
     // Texts that would tell something on a line that is read.

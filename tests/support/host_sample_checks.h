@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "setup/caller_facts.h"
+#include "setup/caller_file.h"
 #include "support/host_drop_files.h"
 
 namespace voskelt::test {
@@ -11,11 +11,13 @@ namespace voskelt::test {
 // Every fact, for a comparison that shows them all when it fails.
 std::string factsText(const CallerFacts& facts);
 
-using LayoutTest = bool (*)(std::string_view fileBytes);
-using LayoutReader = CallerFacts (*)(std::string_view fileBytes);
+// The facts of a file read as `layout`, as its row's reader gives them (the
+// door-configuration form, which keeps the file's local mark).
+CallerFacts readAs(CallerFileLayout layout, std::string_view fileBytes);
 
 // The sample fits the layout's test and is read as the host means it;
-// another text on any of its unread lines changes nothing.
-void expectReadAsTheHostMeansIt(const HostSample& sample, LayoutTest fits, LayoutReader read);
+// another text on any of its unread lines, and on its row's private ones,
+// changes nothing.
+void expectReadAsTheHostMeansIt(const HostSample& sample, CallerFileLayout layout);
 
 }  // namespace voskelt::test
