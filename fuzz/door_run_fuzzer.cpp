@@ -38,6 +38,7 @@
 #include <string_view>
 #include <vector>
 
+#include "setup/caller_file.h"
 #include "shutdown/number_forms.h"
 #include "state/door.h"
 #include "support/simulated_platform.h"
@@ -597,6 +598,46 @@ PrivateLines privateLinesOf(Layout layout) {
   return {};
 }
 
+// The model's layout for each row of the door's table; nothing for a row
+// the model lacks.
+std::optional<Layout> modelOf(voskelt::CallerFileLayout layout) {
+  using voskelt::CallerFileLayout;
+  switch (layout) {
+    case CallerFileLayout::DoorSys:
+      return Layout::DoorSys;
+    case CallerFileLayout::ChainTxt:
+      return Layout::ChainTxt;
+    case CallerFileLayout::SfdoorsDat:
+      return Layout::SfdoorsDat;
+    case CallerFileLayout::CallinfoBbs:
+      return Layout::CallinfoBbs;
+    case CallerFileLayout::DorinfoDef:
+      return Layout::DorinfoDef;
+    case CallerFileLayout::Door32Sys:
+      return Layout::Door32Sys;
+    case CallerFileLayout::NewerPcboard:
+    case CallerFileLayout::Pcboard1988:
+      return Layout::Record;
+  }
+  return std::nullopt;
+}
+
+// A layout added to the door's table and not to the model would go
+// unchecked: every run stops until the model states it, its name among
+// the files that hold the record.
+void requireTheModelOfEveryRow() {
+  for (const voskelt::CallerFileReader& row : voskelt::callerFileReaders()) {
+    const std::optional<Layout> model = modelOf(row.layout);
+    require(model.has_value(), "the fuzz model states every layout of the door's table");
+    if (!row.nameTellsLayout) continue;
+    std::string name(row.name);
+    if (const std::size_t node = name.find('x'); node != std::string::npos) name[node] = '1';
+    require(layoutOfName(name) == model, "the fuzz model tells each named layout by its name");
+    require(std::find(kNamedRecords.begin(), kNamedRecords.end(), name) != kNamedRecords.end(),
+            "the record is written under each name that tells a layout");
+  }
+}
+
 // The run again with the bytes of the given places of the record swapped
 // for others; line ends stay.
 RunResult runWithOtherBytes(const Sections& sections, const std::vector<LineSpan>& places) {
@@ -629,6 +670,7 @@ void requireSameRuns(const RunResult& first, const RunResult& second) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  [[maybe_unused]] static const bool modelChecked = (requireTheModelOfEveryRow(), true);
   const Sections sections = split(std::string_view(reinterpret_cast<const char*>(data), size));
   const RunResult first = runOnce(sections);
   const std::string& record = sections[kRecord];

@@ -20,6 +20,7 @@
 #include "harness/escape.h"
 #include "harness/program.h"
 #include "harness/pseudo_terminal.h"
+#include "setup/caller_file.h"
 #include "support/built_door.h"
 #include "support/door_fixture.h"
 #include "support/drop_files.h"
@@ -416,8 +417,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "node 9",
                 "node 9",
                 53,
-                "node 9: the directory holds no DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, DORINFOx.DEF, "
-                "CHAIN.TXT, CALLINFO.BBS or SFDOORS.DAT (names in any case) among its 0 entries"},
+                "node 9: the directory holds no " + dropFileNamesText() +
+                    " (names in any case) among its 0 entries"},
         // A subdirectory is no drop file, whatever its name.
         BadCase{"DirectoryWhoseDoorSysIsADirectory",
                 Caller::Pipes,
@@ -425,8 +426,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "node 9/DOOR.SYS",
                 "node 9",
                 53,
-                "node 9: the directory holds no DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, DORINFOx.DEF, "
-                "CHAIN.TXT, CALLINFO.BBS or SFDOORS.DAT (names in any case) among its 1 entries"},
+                "node 9: the directory holds no " + dropFileNamesText() +
+                    " (names in any case) among its 1 entries"},
         BadCase{"Missing",
                 Caller::Pipes,
                 {},

@@ -91,47 +91,45 @@ std::string exampleFile(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct ReaderSamples {
-  CallerFileLayout layout;
-  std::vector<std::string> samples;  // each as a host writes it
-};
-
-std::vector<ReaderSamples> everyReadersSamples() {
-  std::vector<ReaderSamples> all;
-  all.push_back({CallerFileLayout::Door32Sys,
-                 {Door32Sys{}.text(), door32(11, "0").text(), door32(11, "2", "\n").text(),
-                  door32Sys([](Door32Sys& f) {
-                    f.lines[1] = "0";
-                    f.lines[2] = "0";
-                    f.lines[10] = "0";
-                  }).text(),
-                  exampleFile("DOOR32.SYS")}});
-  all.push_back(
-      {CallerFileLayout::DoorSys,
-       {DoorSys{}.text(), doorSys(31, "COM1:", "\n").text(), doorSys(52, "COM1", "\n").text(),
-        doorSys(52, "COM0:").text(), exampleFile("DOOR.SYS")}});
-  std::vector<std::string> newer;
-  for (const std::size_t length : {128, 144, 148}) {
-    for (const char mode : {'Y', 'N', '7'}) {
-      newer.push_back(newerRecord(length, '\0', "Local", "38400", mode, {}).bytes());
-      newer.push_back(newerRecord(length, ' ', "14400", "38400", mode, {}).bytes());
+// Each row's samples, each as a host writes it: the hosts' files of a row
+// whose name tells its layout and the row's file in examples/, else the
+// files below.
+std::vector<std::string> samplesOf(const CallerFileReader& row) {
+  std::vector<std::string> samples;
+  if (row.nameTellsLayout) {
+    samples.push_back(exampleFile(nodeOneName(row.name)));
+    for (const HostSample& sample : hostSamplesOf(row.layout).samples) {
+      samples.push_back(sample.file.text());
     }
+    return samples;
   }
-  newer.push_back(exampleFile("NEWER.SYS"));
-  all.push_back({CallerFileLayout::NewerPcboard, newer});
-  const auto texts = [](const std::vector<HostSample>& samples, const std::string& example) {
-    std::vector<std::string> all = {exampleFile(example)};
-    for (const HostSample& sample : samples) all.push_back(sample.file.text());
-    return all;
-  };
-  all.push_back({CallerFileLayout::DorinfoDef, texts(dorinfoDefSamples(), "DORINFO1.DEF")});
-  all.push_back({CallerFileLayout::ChainTxt, texts(chainTxtSamples(), "CHAIN.TXT")});
-  all.push_back({CallerFileLayout::CallinfoBbs, texts(callinfoBbsSamples(), "CALLINFO.BBS")});
-  all.push_back({CallerFileLayout::SfdoorsDat, texts(sfdoorsDatSamples(), "SFDOORS.DAT")});
-  all.push_back({CallerFileLayout::Pcboard1988,
-                 {callerRecordBytes(remoteAnsiCaller()), localCallerRecord(),
-                  exampleFile("PCBOARD.SYS"), exampleFile("LOCAL.SYS")}});
-  return all;
+  switch (row.layout) {
+    case CallerFileLayout::Door32Sys:
+      return {Door32Sys{}.text(), door32(11, "0").text(), door32(11, "2", "\n").text(),
+              door32Sys([](Door32Sys& f) {
+                f.lines[1] = "0";
+                f.lines[2] = "0";
+                f.lines[10] = "0";
+              }).text(),
+              exampleFile("DOOR32.SYS")};
+    case CallerFileLayout::DoorSys:
+      return {DoorSys{}.text(), doorSys(31, "COM1:", "\n").text(), doorSys(52, "COM1", "\n").text(),
+              doorSys(52, "COM0:").text(), exampleFile("DOOR.SYS")};
+    case CallerFileLayout::NewerPcboard:
+      for (const std::size_t length : {128, 144, 148}) {
+        for (const char mode : {'Y', 'N', '7'}) {
+          samples.push_back(newerRecord(length, '\0', "Local", "38400", mode, {}).bytes());
+          samples.push_back(newerRecord(length, ' ', "14400", "38400", mode, {}).bytes());
+        }
+      }
+      samples.push_back(exampleFile("NEWER.SYS"));
+      return samples;
+    case CallerFileLayout::Pcboard1988:
+      return {callerRecordBytes(remoteAnsiCaller()), localCallerRecord(),
+              exampleFile("PCBOARD.SYS"), exampleFile("LOCAL.SYS")};
+    default:
+      return {};
+  }
 }
 
 std::size_t rowOf(CallerFileLayout layout) {
@@ -145,23 +143,34 @@ std::size_t rowOf(CallerFileLayout layout) {
 // A new layout's test tried too early would take an older layout's files.
 TEST(CallerFileReaders, EachSampleIsClaimedByItsOwnRowAndByNoRowBeforeIt) {
   const std::span<const CallerFileReader> readers = callerFileReaders();
-  const std::vector<ReaderSamples> all = everyReadersSamples();
-  ASSERT_EQ(all.size(), readers.size()) << "every row needs its samples here";
-  for (const ReaderSamples& reader : all) {
-    const std::size_t own = rowOf(reader.layout);
-    ASSERT_LT(own, readers.size());
-    ASSERT_EQ(std::count_if(readers.begin(), readers.end(),
-                            [&](const CallerFileReader& r) { return r.layout == reader.layout; }),
-              1);
-    for (std::size_t i = 0; i < reader.samples.size(); ++i) {
-      const std::string& sample = reader.samples[i];
-      SCOPED_TRACE(std::string(readers[own].name) + " sample " + std::to_string(i));
-      ASSERT_FALSE(sample.empty());
-      EXPECT_TRUE(readers[own].fits(sample));
+  for (std::size_t own = 0; own < readers.size(); ++own) {
+    const CallerFileReader& row = readers[own];
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(rowOf(row.layout), own) << "one row for each layout";
+    const std::vector<std::string> samples = samplesOf(row);
+    // The example and at least one host's file.
+    EXPECT_GE(samples.size(), 2U) << "every row needs its samples in samplesOf or hostSamplesOf";
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const std::string& sample = samples[i];
+      SCOPED_TRACE("sample " + std::to_string(i));
+      ASSERT_FALSE(sample.empty()) << "a missing example file?";
+      EXPECT_TRUE(row.fits(sample));
       for (std::size_t before = 0; before < own; ++before) {
         EXPECT_FALSE(readers[before].fits(sample)) << "claimed by " << readers[before].name;
       }
-      EXPECT_EQ(layoutOf(sample), reader.layout);
+      EXPECT_EQ(layoutOf(sample), row.layout);
+    }
+  }
+}
+
+// Only the rows whose name tells their layout have hosts' samples, and
+// each of them has some.
+TEST(CallerFileReaders, EachRowWhoseNameTellsItsLayoutHasHostsSamples) {
+  for (const CallerFileReader& row : callerFileReaders()) {
+    const LayoutSamples samples = hostSamplesOf(row.layout);
+    EXPECT_EQ(samples.samples.empty(), !row.nameTellsLayout) << row.name;
+    for (const HostSample& sample : samples.samples) {
+      EXPECT_EQ(dropFileRank(sample.fileName), row.rankInDirectory) << sample.fileName;
     }
   }
 }
@@ -201,6 +210,12 @@ TEST(CallerFileReaders, ANodeDirectoryRanksItsDropFilesByName) {
        }) {
     EXPECT_EQ(dropFileRank(c.name), c.rank) << c.name;
   }
+  for (const CallerFileReader& row : callerFileReaders()) {
+    std::string lower = nodeOneName(row.name);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(dropFileRank(nodeOneName(row.name)), row.rankInDirectory) << row.name;
+    EXPECT_EQ(dropFileRank(lower), row.rankInDirectory) << lower;
+  }
   EXPECT_EQ(dropFileNamesText(),
             "DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, DORINFOx.DEF, CHAIN.TXT, CALLINFO.BBS or "
             "SFDOORS.DAT");
@@ -219,30 +234,22 @@ std::string sampleNamed(const std::vector<HostSample>& samples, const std::strin
   return found != samples.end() ? found->file.text() : std::string{};
 }
 
-struct NamedSamples {
-  CallerFileLayout layout;
-  std::vector<HostSample> samples;
-};
-
 // A host's file is of its layout by the name the host gives it, and,
 // renamed, by its content.
 TEST(CallerFileReaders, EachHostsFileIsOfItsLayoutByItsNameAndRenamedByItsContent) {
-  for (const NamedSamples& layout : {
-           NamedSamples{CallerFileLayout::DorinfoDef, dorinfoDefSamples()},
-           NamedSamples{CallerFileLayout::ChainTxt, chainTxtSamples()},
-           NamedSamples{CallerFileLayout::CallinfoBbs, callinfoBbsSamples()},
-           NamedSamples{CallerFileLayout::SfdoorsDat, sfdoorsDatSamples()},
-       }) {
-    for (const HostSample& sample : layout.samples) {
+  for (const CallerFileReader& row : callerFileReaders()) {
+    for (const HostSample& sample : hostSamplesOf(row.layout).samples) {
       SCOPED_TRACE(sample.fileName + " " + sample.name);
-      EXPECT_EQ(layoutNamed(sample.fileName), layout.layout);
-      EXPECT_EQ(layoutNamed("/bbs/node 1/" + sample.fileName), layout.layout);
-      EXPECT_EQ(layoutOf(sample.file.text()), layout.layout);
+      EXPECT_EQ(layoutNamed(sample.fileName), row.layout);
+      EXPECT_EQ(layoutNamed("/bbs/node 1/" + sample.fileName), row.layout);
+      EXPECT_EQ(layoutOf(sample.file.text()), row.layout);
     }
   }
 }
 
-TEST(CallerFileReaders, OnlyTheFourClassicNamesTellALayout) {
+// The classic doors' four names tell their layouts; DOOR32.SYS, DOOR.SYS and
+// PCBOARD.SYS, which hosts also give files of other layouts, do not.
+TEST(CallerFileReaders, ANameTellsALayoutOnlyWhereItsRowSaysSo) {
   using Layout = CallerFileLayout;
   struct Case {
     const char* path;
@@ -275,6 +282,12 @@ TEST(CallerFileReaders, OnlyTheFourClassicNamesTellALayout) {
        }) {
     EXPECT_EQ(layoutNamed(c.path), c.layout) << c.path;
   }
+  for (const CallerFileReader& row : callerFileReaders()) {
+    const std::optional<Layout> told =
+        row.nameTellsLayout ? std::optional<Layout>(row.layout) : std::nullopt;
+    EXPECT_EQ(layoutNamed(nodeOneName(row.name)), told) << row.name;
+    EXPECT_EQ(layoutNamed("/bbs/node 1/" + nodeOneName(row.name)), told) << row.name;
+  }
 }
 
 // A board named "2" gives a DORINFOx.DEF the first line of a DOOR32.SYS.
@@ -302,30 +315,52 @@ TEST(CallerFileReaders, ChainTxtAndSfdoorsDatOfTheFirstUsersAreNeverDoor32Sys) {
   EXPECT_EQ(callerFacts(layoutOf(sfdoors), sfdoors, StartForm::DropFile).firstName, "John");
 }
 
+// No host's file whose first line is one digit, as a DOOR32.SYS's is, is
+// read as one.
+TEST(CallerFileReaders, NoHostsFileOfAnotherLayoutIsADoor32Sys) {
+  for (const CallerFileReader& row : callerFileReaders()) {
+    for (const HostSample& sample : hostSamplesOf(row.layout).samples) {
+      EXPECT_EQ(layoutOf(sample.file.text()), row.layout) << row.name << " " << sample.name;
+    }
+  }
+}
+
 // The rules every layout shares, each layout's local mark for a sample.
 TEST(CallerFileReaders, ALocalLoginOnlyInTheDoorConfigurationForm) {
   struct Case {
     CallerFileLayout layout;
     std::string bytes;
+    std::string rate = "38400";  // in the drop-file form
   };
-  for (const Case& c : {
-           Case{CallerFileLayout::Door32Sys, door32(11, "0").text()},
-           Case{CallerFileLayout::DoorSys, doorSys(52, "COM0:").text()},
-           Case{CallerFileLayout::NewerPcboard,
-                newerRecord(144, ' ', "Local", "38400", 'Y', {}).bytes()},
-           Case{CallerFileLayout::Pcboard1988, localCallerRecord()},
-           Case{CallerFileLayout::DorinfoDef,
-                sampleNamed(dorinfoDefSamples(), "SynchronetDosDoorLocalNode10")},
-           Case{CallerFileLayout::ChainTxt, sampleNamed(chainTxtSamples(), "WwivLocal")},
-           Case{CallerFileLayout::CallinfoBbs, sampleNamed(callinfoBbsSamples(), "WwivLocal")},
-       }) {
+  std::vector<Case> cases = {
+      Case{CallerFileLayout::Door32Sys, door32(11, "0").text()},
+      Case{CallerFileLayout::DoorSys, doorSys(52, "COM0:").text()},
+      Case{CallerFileLayout::NewerPcboard,
+           newerRecord(144, ' ', "Local", "38400", 'Y', {}).bytes()},
+      Case{CallerFileLayout::Pcboard1988, localCallerRecord()},
+  };
+  // Each host's local files, of every row whose name tells its layout.
+  for (const CallerFileReader& row : callerFileReaders()) {
+    for (const HostSample& sample : hostSamplesOf(row.layout).samples) {
+      if (sample.localLogin) cases.push_back({row.layout, sample.file.text(), sample.rate});
+    }
+  }
+  // Every row whose file can mark a local login has a case.
+  for (const CallerFileReader& row : callerFileReaders()) {
+    const bool marks = !row.text || row.text->localLogin.line != 0;
+    EXPECT_EQ(std::any_of(cases.begin(), cases.end(),
+                          [&row](const Case& c) { return c.layout == row.layout; }),
+              marks)
+        << row.name << ": a local sample, or no local line";
+  }
+  for (const Case& c : cases) {
     SCOPED_TRACE(std::string(callerFileReaders()[rowOf(c.layout)].name));
     ASSERT_EQ(layoutOf(c.bytes), c.layout);
     const CallerFacts configured = callerFacts(c.layout, c.bytes, StartForm::DoorConfiguration);
     const CallerFacts dropped = callerFacts(c.layout, c.bytes, StartForm::DropFile);
     EXPECT_TRUE(configured.localLogin);
     EXPECT_FALSE(dropped.localLogin);
-    EXPECT_EQ(dropped.connectRate, "38400");
+    EXPECT_EQ(dropped.connectRate, c.rate);
     EXPECT_EQ(dropped.firstName, configured.firstName);
     EXPECT_FALSE(dropped.hostRules);
   }

@@ -152,31 +152,23 @@ void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << c.name; }
 class DropFileDirectoryTest : public DropFileTest,
                               public ::testing::WithParamInterface<DirectoryCase> {};
 
-std::string withLine(HostFile file, int number, const std::string& text) {
-  file.lines.at(number - 1) = text;
-  return file.text();
-}
-
-// Each file greets by its own name, so the greeting shows which was read.
+// Each file greets by its own name, so the greeting shows which was read:
+// a file of the first row of its name's rank, the name on its row's name
+// line; a 1988 record for a binary row.
 std::string namedDropFile(const std::string& name) {
-  switch (dropFileRank(name).value_or(-1)) {
-    case 0:
-      return door32Sys([&name](Door32Sys& f) { f.lines[6] = name; }).text();
-    case 1:
-      return doorSys([&name](DoorSys& f) { f.lines[10] = name; }).text();
-    case 2:
-      return callerRecordBytes({{6, "9600"}, {8, name}});
-    case 3:
-      return withLine(dorinfoDefSamples().front().file, 7, name);
-    case 4:
-      return withLine(chainTxtSamples().front().file, 3, name);
-    case 5:
-      return withLine(callinfoBbsSamples().front().file, 1, name);
-    case 6:
-      return withLine(sfdoorsDatSamples().front().file, 4, name);
-    default:
-      return "not a drop file";
+  const std::optional<int> rank = dropFileRank(name);
+  if (!rank) return "not a drop file";
+  const std::span<const CallerFileReader> rows = callerFileReaders();
+  const CallerFileReader& row = *std::find_if(
+      rows.begin(), rows.end(), [&rank](const auto& r) { return r.rankInDirectory == *rank; });
+  if (!row.text) return callerRecordBytes({{6, "9600"}, {8, name}});
+  std::optional<HostFile> file = textSampleOf(row.layout);
+  if (!file) {
+    ADD_FAILURE() << row.name << " has no sample";
+    return {};
   }
+  file->lines.at(row.text->nameLine - 1) = name;
+  return file->text();
 }
 
 TEST_P(DropFileDirectoryTest, ReadsTheFirstDropFileOfTheLatestCall) {
@@ -271,6 +263,53 @@ TEST_F(DropFileTest, DirectoryWithATrailingSlash) {
   EXPECT_EQ(state().recordPath, "node3/DOOR32.SYS");
 }
 
+// Each row's name as a file of node 1, once in each letter case.
+std::vector<std::string> eachRowsFileName() {
+  std::vector<std::string> names;
+  for (const CallerFileReader& row : callerFileReaders()) {
+    const std::string name = nodeOneName(row.name);
+    if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    names.push_back(name);
+    names.push_back(lower);
+  }
+  return names;
+}
+
+class DropFileOfEachRowTest : public DropFileTest,
+                              public ::testing::WithParamInterface<std::string> {};
+
+// Alone in a directory, each row's file is read; beside a file of every
+// row of a lower rank, written at the same time, it is not.
+TEST_P(DropFileOfEachRowTest, IsFoundInADirectoryInItsRank) {
+  const std::string& name = GetParam();
+  sim.files.makeDirectory("/bbs/node 1");
+  writeFile("/bbs/node 1/" + name, namedDropFile(name));
+  EXPECT_EQ(runDoorWithDropFile("/bbs/node 1"), exit_status::kNormal);
+  EXPECT_EQ(state().recordPath, "/bbs/node 1/" + name);
+  EXPECT_EQ(state().firstName, name);
+
+  const int rank = dropFileRank(name).value_or(-1);
+  std::string first;
+  for (const CallerFileReader& row : callerFileReaders()) {
+    const std::string other = nodeOneName(row.name);
+    if (row.rankInDirectory >= rank || fileExists("/bbs/node 1/" + other)) continue;
+    writeFile("/bbs/node 1/" + other, namedDropFile(other));
+    if (first.empty() || row.rankInDirectory < dropFileRank(first)) first = other;
+  }
+  if (first.empty()) return;
+  EXPECT_EQ(runDoorWithDropFile("/bbs/node 1"), exit_status::kNormal);
+  EXPECT_EQ(state().firstName, first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DropFileOfEachRowTest, ::testing::ValuesIn(eachRowsFileName()),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::erase(name, '.');
+                           return name;
+                         });
+
 // Failures -------------------------------------------------------------------
 
 struct FailureCase {
@@ -298,13 +337,9 @@ TEST_P(DropFileFailureTest, EndsWithOneLogLineAndASysopLineNamingTheFile) {
   EXPECT_EQ(sim.serial.received(), "");
 }
 
-// What a drop file must be, as the sysop's line of one that is none says.
-constexpr const char* kDropFileShapes =
-    "a DOOR32.SYS has 11 lines or more, a DOOR.SYS 31, each with its own first line, a "
-    "PCBOARD.SYS is 128, 144 or 148 bytes long, a DORINFOx.DEF has 12 to 16 lines with COM and a "
-    "number on line 4, a CHAIN.TXT has 30 lines or more with 8N1 on line 30, a CALLINFO.BBS has "
-    "25 lines or more with COLOR or MONO on line 6, and an SFDOORS.DAT has 30 lines or more with "
-    "TRUE or FALSE on line 10";
+// What a drop file must be, as the sysop's line of one that is none says
+// (its words in caller_file_test.cpp).
+const std::string kDropFileShapes = dropFileShapesText();
 
 void put(sim::SimulatedPlatform& s, const std::string& path, std::string bytes) {
   s.files.write(path, std::move(bytes));
@@ -327,21 +362,20 @@ INSTANTIATE_TEST_SUITE_P(
                       put(s, "node1/DORINFO.TXT", "x");
                     },
                     "node1", 53,
-                    "voskelt: node1: the directory holds no DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, "
-                    "DORINFOx.DEF, CHAIN.TXT, CALLINFO.BBS or SFDOORS.DAT (names in any case) "
-                    "among its 1 entries (error 53 in line 10040)"},
+                    "voskelt: node1: the directory holds no " + dropFileNamesText() +
+                        " (names in any case) among its 1 entries (error 53 in line 10040)"},
         FailureCase{"Door32SysOfThreeLines",
                     [](sim::SimulatedPlatform& s) { put(s, "door32.sys", "2\r\n-1\r\n38400\r\n"); },
                     "door32.sys", 5,
                     "voskelt: door32.sys: not a drop file: 14 bytes in 3 lines: " +
-                        std::string(kDropFileShapes) + " (error 5 in line 10040)"},
+                        kDropFileShapes + " (error 5 in line 10040)"},
         FailureCase{"DoorSysOfFourteenLines",
                     [](sim::SimulatedPlatform& s) {
                       put(s, "DOOR.SYS", doorSys([](DoorSys& f) { f.lineCount = 14; }).text());
                     },
                     "DOOR.SYS", 5,
                     "voskelt: DOOR.SYS: not a drop file: 120 bytes in 14 lines: " +
-                        std::string(kDropFileShapes) + " (error 5 in line 10040)"},
+                        kDropFileShapes + " (error 5 in line 10040)"},
         FailureCase{
             "DorinfoDefHoldingADoorSys",
             [](sim::SimulatedPlatform& s) { put(s, "node1/DORINFO1.DEF", DoorSys{}.text()); },

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "support/drop_files.h"
+
 namespace voskelt::test {
 
 namespace {
@@ -689,19 +691,58 @@ std::vector<HostSample> sfdoorsDatSamples() {
   };
 }
 
+LayoutSamples hostSamplesOf(CallerFileLayout layout) {
+  switch (layout) {
+    case CallerFileLayout::DorinfoDef:
+      return {"DorinfoDef", dorinfoDefSamples()};
+    case CallerFileLayout::ChainTxt:
+      return {"ChainTxt", chainTxtSamples()};
+    case CallerFileLayout::CallinfoBbs:
+      return {"CallinfoBbs", callinfoBbsSamples()};
+    case CallerFileLayout::SfdoorsDat:
+      return {"SfdoorsDat", sfdoorsDatSamples()};
+    case CallerFileLayout::Door32Sys:
+    case CallerFileLayout::DoorSys:
+    case CallerFileLayout::NewerPcboard:
+    case CallerFileLayout::Pcboard1988:
+      break;
+  }
+  return {};
+}
+
 std::vector<HostSample> everyHostSample() {
   std::vector<HostSample> all;
-  for (const auto& [layout, samples] : std::vector<std::pair<std::string, std::vector<HostSample>>>{
-           {"DorinfoDef", dorinfoDefSamples()},
-           {"ChainTxt", chainTxtSamples()},
-           {"CallinfoBbs", callinfoBbsSamples()},
-           {"SfdoorsDat", sfdoorsDatSamples()}}) {
-    for (HostSample sample : samples) {
-      sample.name = layout + sample.name;
+  for (const CallerFileReader& row : callerFileReaders()) {
+    if (!row.nameTellsLayout) continue;
+    LayoutSamples layout = hostSamplesOf(row.layout);
+    for (HostSample& sample : layout.samples) {
+      sample.name = layout.label + sample.name;
       all.push_back(std::move(sample));
     }
   }
   return all;
+}
+
+std::optional<HostFile> textSampleOf(CallerFileLayout layout) {
+  const auto linesOf = [](const std::string& text) {
+    HostFile file = hostFile(text);
+    for (std::string& line : file.lines) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+    }
+    return file;
+  };
+  if (layout == CallerFileLayout::Door32Sys) return linesOf(Door32Sys{}.text());
+  if (layout == CallerFileLayout::DoorSys) return linesOf(DoorSys{}.text());
+  if (!callerFileReader(layout).text) return std::nullopt;
+  const std::vector<HostSample> samples = hostSamplesOf(layout).samples;
+  if (samples.empty()) return std::nullopt;
+  return samples.front().file;
+}
+
+std::string nodeOneName(std::string_view rowName) {
+  std::string name(rowName);
+  if (const std::size_t node = name.find('x'); node != std::string::npos) name[node] = '1';
+  return name;
 }
 
 }  // namespace voskelt::test

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "setup/caller_file.h"
 
 namespace voskelt::test {
 
@@ -43,7 +47,25 @@ std::vector<HostSample> chainTxtSamples();
 std::vector<HostSample> callinfoBbsSamples();
 std::vector<HostSample> sfdoorsDatSamples();
 
-// All of them, each named by its layout as well ("ChainTxtWwivLocal").
+// The hosts' files of a row of the table of readers whose name tells its
+// layout, and the layout's name in test names ("ChainTxt"); no files for a
+// layout that has none here.
+struct LayoutSamples {
+  std::string label;
+  std::vector<HostSample> samples;
+};
+LayoutSamples hostSamplesOf(CallerFileLayout layout);
+
+// Those of every row whose name tells its layout, in the table's order,
+// each named by its layout as well ("ChainTxtWwivLocal").
 std::vector<HostSample> everyHostSample();
+
+// A file of the layout as its lines, for a test to change one of them: a
+// host's, or for DOOR32.SYS and DOOR.SYS the builders' of drop_files.h;
+// nothing for a binary layout.
+std::optional<HostFile> textSampleOf(CallerFileLayout layout);
+
+// The row's name as a file of node 1 has it: "DORINFO1.DEF".
+std::string nodeOneName(std::string_view rowName);
 
 }  // namespace voskelt::test
