@@ -7,8 +7,8 @@
 //      its drop file (PATH up to the first blank)
 //   2. the door configuration file, DOOR.CFG
 //   3. the caller file, PCBOARD.SYS, in any of its layouts (also as
-//      DORINFO1.DEF, CHAIN.TXT, CALLINFO.BBS and SFDOORS.DAT, whose names
-//      tell their layouts, and in the directory "node" as node/DOOR.SYS,
+//      DORINFO1.DEF, CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT and TRIBBS.SYS,
+//      whose names tell their layouts, and in the directory "node" as node/DOOR.SYS,
 //      for a drop-file PATH "node")
 //   4. PCBOARD.DAT
 //   5. the environment, one entry a line
@@ -57,8 +57,8 @@ constexpr const char* kRecordName = "PCBOARD.SYS";
 constexpr const char* kHostConfigName = "PCBOARD.DAT";
 constexpr const char* kLogName = "VOSKELT.ERR";
 // The names that tell a layout, each holding the caller file as well.
-constexpr std::array<const char*, 4> kNamedRecords = {"DORINFO1.DEF", "CHAIN.TXT", "CALLINFO.BBS",
-                                                      "SFDOORS.DAT"};
+constexpr std::array<const char*, 5> kNamedRecords = {"DORINFO1.DEF", "CHAIN.TXT", "CALLINFO.BBS",
+                                                      "SFDOORS.DAT", "TRIBBS.SYS"};
 constexpr const char* kNodeDirectory = "node";
 constexpr const char* kNodeDropFile = "node/DOOR.SYS";
 constexpr std::string_view kDropFileOption = "--drop-file ";
@@ -514,7 +514,16 @@ bool isRecordFile(std::string_view path) {
 
 // The text drop files, each as its hosts write it, in the order the door
 // tries them when no name tells the layout; the 1988 record fits anything.
-enum class Layout { DoorSys, ChainTxt, SfdoorsDat, CallinfoBbs, DorinfoDef, Door32Sys, Record };
+enum class Layout {
+  DoorSys,
+  ChainTxt,
+  SfdoorsDat,
+  CallinfoBbs,
+  DorinfoDef,
+  TribbsSys,
+  Door32Sys,
+  Record
+};
 
 bool fits(Layout layout, std::string_view text) {
   const std::vector<LineSpan> spans = lineSpans(text);
@@ -537,6 +546,11 @@ bool fits(Layout layout, std::string_view text) {
     case Layout::DorinfoDef:
       return spans.size() >= 12 && spans.size() <= 16 && isComPort(line(4)) && !line(5).empty() &&
              line(5)[0] >= '0' && line(5)[0] <= '9';
+    case Layout::TribbsSys: {
+      const auto yesOrNo = [](std::string_view text) { return text == "Y" || text == "N"; };
+      return (spans.size() == 18 || spans.size() == 19) && allDigits(line(1)) &&
+             allDigits(line(4)) && allDigits(line(7)) && yesOrNo(line(5)) && yesOrNo(line(6));
+    }
     case Layout::Door32Sys:
       return spans.size() >= 11 && line(1).size() == 1 && allDigits(line(1));
     case Layout::Record:
@@ -546,21 +560,24 @@ bool fits(Layout layout, std::string_view text) {
 }
 
 Layout layoutOfContent(std::string_view text) {
-  for (const Layout layout : {Layout::DoorSys, Layout::ChainTxt, Layout::SfdoorsDat,
-                              Layout::CallinfoBbs, Layout::DorinfoDef, Layout::Door32Sys}) {
+  for (const Layout layout :
+       {Layout::DoorSys, Layout::ChainTxt, Layout::SfdoorsDat, Layout::CallinfoBbs,
+        Layout::DorinfoDef, Layout::TribbsSys, Layout::Door32Sys}) {
     if (fits(layout, text)) return layout;
   }
   return Layout::Record;
 }
 
 // The layout a file's name tells, in any letter case: DORINFO and one or
-// two letters or digits then ".DEF", CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT.
+// two letters or digits then ".DEF", CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT,
+// TRIBBS.SYS.
 std::optional<Layout> layoutOfName(std::string_view path) {
   std::string name(path.substr(std::min(path.rfind('/') + 1, path.size())));
   for (char& byte : name) byte = static_cast<char>(std::toupper(static_cast<unsigned char>(byte)));
   if (name == "CHAIN.TXT") return Layout::ChainTxt;
   if (name == "CALLINFO.BBS") return Layout::CallinfoBbs;
   if (name == "SFDOORS.DAT") return Layout::SfdoorsDat;
+  if (name == "TRIBBS.SYS") return Layout::TribbsSys;
   const std::string_view view = name;
   if ((view.size() == 12 || view.size() == 13) && view.substr(0, 7) == "DORINFO" &&
       view.substr(view.size() - 4) == ".DEF") {
@@ -590,6 +607,8 @@ PrivateLines privateLinesOf(Layout layout) {
       return {3, {31, 32}};
     case Layout::CallinfoBbs:
       return {7, {17, 30}};
+    case Layout::TribbsSys:
+      return {3, {8, 9, 10}};
     case Layout::DorinfoDef:
     case Layout::Door32Sys:
     case Layout::Record:
@@ -613,6 +632,8 @@ std::optional<Layout> modelOf(voskelt::CallerFileLayout layout) {
       return Layout::CallinfoBbs;
     case CallerFileLayout::DorinfoDef:
       return Layout::DorinfoDef;
+    case CallerFileLayout::TribbsSys:
+      return Layout::TribbsSys;
     case CallerFileLayout::Door32Sys:
       return Layout::Door32Sys;
     case CallerFileLayout::NewerPcboard:

@@ -39,6 +39,8 @@ constexpr std::size_t kDoorSysPrivate[] = {12, 13, 32, 33, 34, 50};
 constexpr std::size_t kChainTxtPrivate[] = {5, 6};
 // SFDOORS.DAT: the phone number and city.
 constexpr std::size_t kSfdoorsDatPrivate[] = {31, 32};
+// TRIBBS.SYS: the phone number, city and birth date.
+constexpr std::size_t kTribbsSysPrivate[] = {8, 9, 10};
 // CALLINFO.BBS: the phone number and birth date.
 constexpr std::size_t kCallinfoBbsPrivate[] = {17, 30};
 
@@ -49,7 +51,7 @@ bool isIcyBoardDorinfo(const std::vector<std::string_view>& lines) {
   return lineAt(lines, 6).empty() && lineAt(lines, 7) == "0";
 }
 
-constexpr std::array<CallerFileReader, 8> kReaders = {{
+constexpr std::array<CallerFileReader, 9> kReaders = {{
     {.layout = CallerFileLayout::DoorSys,
      .name = "DOOR.SYS",
      .nameTellsLayout = false,
@@ -119,6 +121,21 @@ constexpr std::array<CallerFileReader, 8> kReaders = {{
                               .rateLine = 5,
                               .rateEnd = RateEnd::AnyText,
                               .localLogin = {4, kLocalPortWord}}},
+    // Before DOOR32.SYS: user #1's file begins with one digit, as a
+    // DOOR32.SYS does.
+    {.layout = CallerFileLayout::TribbsSys,
+     .name = "TRIBBS.SYS",
+     .nameTellsLayout = true,
+     .rankInDirectory = 7,
+     .shape = "a TRIBBS.SYS has 18 or 19 lines with Y or N on lines 5 and 6",
+     .fits = isTribbsSys,
+     // A rate of 0 is a local login.
+     .text = FactLines{.nameLine = 2,
+                       .ansi = {6, kYes},
+                       .rateLine = 13,
+                       .localLogin = {13, kZero},
+                       .passwordLine = 3,
+                       .privateLines = kTribbsSysPrivate}},
     {.layout = CallerFileLayout::Door32Sys,
      .name = "DOOR32.SYS",
      .nameTellsLayout = false,

@@ -19,6 +19,7 @@ enum class CallerFileLayout {
   ChainTxt,
   CallinfoBbs,
   SfdoorsDat,
+  TribbsSys,
   NewerPcboard,
   Pcboard1988
 };

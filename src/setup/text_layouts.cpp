@@ -50,6 +50,14 @@ bool isDorinfoDef(std::string_view fileBytes) {
          isComPort(lineAt(lines, 4)) && !rate.empty() && rate[0] >= '0' && rate[0] <= '9';
 }
 
+bool isTribbsSys(std::string_view fileBytes) {
+  const std::vector<std::string_view> lines = textLines(fileBytes, kTribbsSysMostLines + 1);
+  const auto isYesOrNo = [](std::string_view line) { return line == "Y" || line == "N"; };
+  return lines.size() >= kTribbsSysFewestLines && lines.size() <= kTribbsSysMostLines &&
+         isNumber(lineAt(lines, 1)) && isNumber(lineAt(lines, 4)) && isNumber(lineAt(lines, 7)) &&
+         isYesOrNo(lineAt(lines, 5)) && isYesOrNo(lineAt(lines, 6));
+}
+
 bool isDoor32Sys(std::string_view fileBytes) {
   const std::vector<std::string_view> lines = textLines(fileBytes, kDoor32SysLines);
   return isOneDigit(lineAt(lines, 1)) && lines.size() == kDoor32SysLines;

@@ -45,6 +45,15 @@ inline constexpr std::size_t kDorinfoDefMostLines = 16;
 // number, line 5 beginning with a digit.
 bool isDorinfoDef(std::string_view fileBytes);
 
+// TRIBBS.SYS: 18 lines, 19 as Synchronet writes it.
+inline constexpr std::size_t kTribbsSysFewestLines = 18;
+inline constexpr std::size_t kTribbsSysMostLines = 19;
+
+// Whether the text is a TRIBBS.SYS: 18 or 19 lines, lines 1, 4 and 7
+// numbers (the user's, the security level, the minutes left), lines 5 and
+// 6 "Y" or "N" (expert, ANSI).
+bool isTribbsSys(std::string_view fileBytes);
+
 // DOOR32.SYS: 11 lines, no password.
 inline constexpr std::size_t kDoor32SysLines = 11;
 

@@ -200,6 +200,9 @@ TEST(CallerFileReaders, ANodeDirectoryRanksItsDropFilesByName) {
            Case{"chain.txt", 4},
            Case{"CALLINFO.BBS", 5},
            Case{"SFDOORS.DAT", 6},
+           Case{"TRIBBS.SYS", 7},
+           Case{"tribbs.sys", 7},
+           Case{"TRIBBS.SY", std::nullopt},
            Case{"DORINFO.DEF", std::nullopt},
            Case{"DORINFO100.DEF", std::nullopt},
            Case{"DORINFO-.DEF", std::nullopt},
@@ -217,14 +220,15 @@ TEST(CallerFileReaders, ANodeDirectoryRanksItsDropFilesByName) {
     EXPECT_EQ(dropFileRank(lower), row.rankInDirectory) << lower;
   }
   EXPECT_EQ(dropFileNamesText(),
-            "DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, DORINFOx.DEF, CHAIN.TXT, CALLINFO.BBS or "
-            "SFDOORS.DAT");
+            "DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, DORINFOx.DEF, CHAIN.TXT, CALLINFO.BBS, "
+            "SFDOORS.DAT or TRIBBS.SYS");
   EXPECT_EQ(dropFileShapesText(),
             "a DOOR32.SYS has 11 lines or more, a DOOR.SYS 31, each with its own first line, "
             "a PCBOARD.SYS is 128, 144 or 148 bytes long, a DORINFOx.DEF has 12 to 16 lines "
             "with COM and a number on line 4, a CHAIN.TXT has 30 lines or more with 8N1 on "
-            "line 30, a CALLINFO.BBS has 25 lines or more with COLOR or MONO on line 6, and an "
-            "SFDOORS.DAT has 30 lines or more with TRUE or FALSE on line 10");
+            "line 30, a CALLINFO.BBS has 25 lines or more with COLOR or MONO on line 6, an "
+            "SFDOORS.DAT has 30 lines or more with TRUE or FALSE on line 10, and a TRIBBS.SYS has "
+            "18 or 19 lines with Y or N on lines 5 and 6");
 }
 
 std::string sampleNamed(const std::vector<HostSample>& samples, const std::string& name) {
@@ -268,6 +272,9 @@ TEST(CallerFileReaders, ANameTellsALayoutOnlyWhereItsRowSaysSo) {
            Case{"callinfo.bbs", Layout::CallinfoBbs},
            Case{"SFDOORS.DAT", Layout::SfdoorsDat},
            Case{"/tmp/sfdoors.dat", Layout::SfdoorsDat},
+           Case{"TRIBBS.SYS", Layout::TribbsSys},
+           Case{"node1/tribbs.sys", Layout::TribbsSys},
+           Case{"TRIBBS1.SYS", std::nullopt},
            Case{"DORINFO.DEF", std::nullopt},
            Case{"DORINFO100.DEF", std::nullopt},
            Case{"DORINFO_.DEF", std::nullopt},
@@ -299,18 +306,26 @@ TEST(CallerFileReaders, ADorinfoDefOfABoardNamedWithADigitIsNoDoor32Sys) {
 }
 
 // User #1's files begin with a line of one digit, as a DOOR32.SYS does.
-TEST(CallerFileReaders, ChainTxtAndSfdoorsDatOfTheFirstUsersAreNeverDoor32Sys) {
+// (Synchronet's TRIBBS.SYS of its sysop was read as a DOOR32.SYS, line 6
+// "Y" its real name, before TRIBBS.SYS was read: "Please wait, Y, ...".)
+TEST(CallerFileReaders, TheFirstUsersFilesOfOtherLayoutsAreNeverDoor32Sys) {
   const std::string chain = sampleNamed(chainTxtSamples(), "SynchronetUser1");
   const std::string sfdoors = sampleNamed(sfdoorsDatSamples(), "SynchronetRemote");
   const std::string icyChain = sampleNamed(chainTxtSamples(), "IcyBoardFirstUser");
   const std::string icySfdoors = sampleNamed(sfdoorsDatSamples(), "IcyBoardFirstUser");
-  for (const std::string& file : {chain, sfdoors, icyChain, icySfdoors}) {
+  const std::string tribbs = sampleNamed(tribbsSysSamples(), "SynchronetUser1");
+  const std::string icyTribbs = sampleNamed(tribbsSysSamples(), "IcyBoardFirstUser");
+  for (const std::string& file : {chain, sfdoors, icyChain, icySfdoors, tribbs, icyTribbs}) {
     ASSERT_TRUE(callerFileReader(CallerFileLayout::Door32Sys).fits(file));
   }
   EXPECT_EQ(layoutOf(chain), CallerFileLayout::ChainTxt);
   EXPECT_EQ(layoutOf(icyChain), CallerFileLayout::ChainTxt);
   EXPECT_EQ(layoutOf(sfdoors), CallerFileLayout::SfdoorsDat);
   EXPECT_EQ(layoutOf(icySfdoors), CallerFileLayout::SfdoorsDat);
+  EXPECT_EQ(layoutOf(tribbs), CallerFileLayout::TribbsSys);
+  EXPECT_EQ(layoutOf(icyTribbs), CallerFileLayout::TribbsSys);
+  EXPECT_EQ(callerFacts(layoutNamed("TRIBBS.SYS").value(), tribbs, StartForm::DropFile).firstName,
+            "SYSOP");
   EXPECT_EQ(callerFacts(layoutOf(chain), chain, StartForm::DropFile).firstName, "JOHN");
   EXPECT_EQ(callerFacts(layoutOf(sfdoors), sfdoors, StartForm::DropFile).firstName, "John");
 }

@@ -187,7 +187,7 @@ TEST_P(DropFileDirectoryTest, ReadsTheFirstDropFileOfTheLatestCall) {
 
 // The files modified within 10 seconds before the newest drop file are one
 // call's; among them DOOR32.SYS, then DOOR.SYS, PCBOARD.SYS, DORINFOx.DEF,
-// CHAIN.TXT, CALLINFO.BBS and SFDOORS.DAT. (Before
+// CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT and TRIBBS.SYS. (Before
 // this rule the one modified last was read: "OneCallDoor32SysFirst" and
 // "OneCallDoorSysBeforePcboardSys" read DOOR.SYS and PCBOARD.SYS then.)
 INSTANTIATE_TEST_SUITE_P(
@@ -223,6 +223,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "callinfo.bbs"},
         DirectoryCase{
             "PcboardSysBeforeDorinfo", {{"DORINFO1.DEF", 5s}, {"PCBOARD.SYS", 4s}}, "PCBOARD.SYS"},
+        DirectoryCase{
+            "SfdoorsDatBeforeTribbsSys", {{"tribbs.sys", 6s}, {"SFDOORS.DAT", 5s}}, "SFDOORS.DAT"},
+        // Synchronet writes one door's drop file, leaving another's.
+        DirectoryCase{"FreshTribbsSysBesideAStaleDoor32Sys",
+                      {{"DOOR32.SYS", 0s}, {"TRIBBS.SYS", 600s}},
+                      "TRIBBS.SYS"},
         // Synchronet's writer leaves another door's older file in place.
         DirectoryCase{"StaleDoor32SysBesideAFreshSfdoorsDat",
                       {{"DOOR32.SYS", 0s}, {"SFDOORS.DAT", 600s}},

@@ -546,6 +546,57 @@ FALSE
 00-00-80)");
 }
 
+// TRIBBS.SYS ------------------------------------------------------------------
+
+// Synchronet: 19 lines, the alias as stored on line 2, the real password on
+// line 3, the connect rate 30000 of a telnet caller on 13, the chat handle
+// on 19.
+HostFile synchronetTribbs() {
+  return hostFile(R"(12
+John Doe
+<password>
+50
+N
+Y
+60
+555-0101
+Anytown, ST
+06/26/58
+1
+1
+30000
+38400
+Y
+Y
+VOSKELT TEST BBS
+Digital Man
+JD)",
+                  kLf);
+}
+
+// icy_board: users counted from 0, no birth date, so the node, port and
+// rates come a line earlier (its 57600 on 12 and 13 alike); 18 lines.
+HostFile icyBoardTribbs() {
+  return hostFile(R"(0
+John Doe
+<password>
+100
+N
+Y
+60
+555-0101
+Anytown
+0
+1
+57600
+57600
+Y
+Y
+ICY BOARD
+SYSOP
+jdoe)");
+}
+
 }  // namespace
 
 std::string HostFile::text() const {
@@ -691,6 +742,27 @@ std::vector<HostSample> sfdoorsDatSamples() {
   };
 }
 
+std::vector<HostSample> tribbsSysSamples() {
+  const std::vector<int> passwordPhoneCityBirthDate = {3, 8, 9, 10};
+  return {
+      {"SynchronetRemote", "TRIBBS.SYS", synchronetTribbs(), passwordPhoneCityBirthDate, "John",
+       true, "30000", false},
+      // The sysop's own file: line 1 one digit, as a DOOR32.SYS's.
+      {"SynchronetUser1", "TRIBBS.SYS", changed(synchronetTribbs(), {{1, "1"}, {2, "SYSOP"}}),
+       passwordPhoneCityBirthDate, "SYSOP", true, "30000", false},
+      {"SynchronetDosDoorMonoLowerCase", "tribbs.sys",
+       withLineEnd(changed(synchronetTribbs(), {{6, "N"}}), kCrLf), passwordPhoneCityBirthDate,
+       "John", false, "30000", false},
+      // A timed event's run, the only one Synchronet marks local.
+      {"SynchronetTimedEventLocal", "TRIBBS.SYS", changed(synchronetTribbs(), {{13, "0"}}),
+       passwordPhoneCityBirthDate, "John", true, "38400", true},
+      {"IcyBoardFirstUser", "TRIBBS.SYS", icyBoardTribbs(), passwordPhoneCityBirthDate, "John",
+       true, "57600", false},
+      {"IcyBoardTtySecret", "TRIBBS.SYS", changed(icyBoardTribbs(), {{3, "SECRET"}, {6, "N"}}),
+       passwordPhoneCityBirthDate, "John", false, "57600", false},
+  };
+}
+
 LayoutSamples hostSamplesOf(CallerFileLayout layout) {
   switch (layout) {
     case CallerFileLayout::DorinfoDef:
@@ -701,6 +773,8 @@ LayoutSamples hostSamplesOf(CallerFileLayout layout) {
       return {"CallinfoBbs", callinfoBbsSamples()};
     case CallerFileLayout::SfdoorsDat:
       return {"SfdoorsDat", sfdoorsDatSamples()};
+    case CallerFileLayout::TribbsSys:
+      return {"TribbsSys", tribbsSysSamples()};
     case CallerFileLayout::Door32Sys:
     case CallerFileLayout::DoorSys:
     case CallerFileLayout::NewerPcboard:

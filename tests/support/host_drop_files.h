@@ -46,6 +46,7 @@ std::vector<HostSample> dorinfoDefSamples();
 std::vector<HostSample> chainTxtSamples();
 std::vector<HostSample> callinfoBbsSamples();
 std::vector<HostSample> sfdoorsDatSamples();
+std::vector<HostSample> tribbsSysSamples();
 
 // The hosts' files of a row of the table of readers whose name tells its
 // layout, and the layout's name in test names ("ChainTxt"); no files for a
