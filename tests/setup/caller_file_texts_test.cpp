@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -122,7 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The hosts' settings: the door types a host names each of these
         // files by.
         Passage{"docs/hosts.md", "# ", "", Rows::NameTellsLayout}),
-    [](const auto& info) { return "Passage" + std::to_string(info.index); });
+    [](const auto& info) {
+      std::string name = info.param.file;
+      for (char& c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0) c = '_';
+      }
+      return name + "_" + std::to_string(info.index);
+    });
 
 }  // namespace
 }  // namespace voskelt::test
