@@ -14,11 +14,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -116,6 +118,7 @@ struct HandingCase {
   // Magicka's node directory: door32.sys, then dorinfo1.def, then door.sys,
   // written milliseconds apart; else door32.sys alone.
   bool magickasNode = false;
+  harness::Loopback callersAddress = harness::Loopback::Ipv4;
 };
 
 void PrintTo(const HandingCase& c, std::ostream* os) { *os << c.name; }
@@ -127,7 +130,7 @@ const std::string kMagickasDorinfo =
 class SocketBesideOutputTest : public HostDirectoryTest,
                                public ::testing::WithParamInterface<HandingCase> {
  protected:
-  HostRun run(const HandingCase& c) {
+  HostRun run(const HandingCase& c, Connection& connection) {
     const std::string door32 = door32Sys([&c](Door32Sys& f) {
                                  f.lines[1] = c.commType;
                                  f.lines[2] = std::to_string(kHandle);
@@ -149,7 +152,6 @@ class SocketBesideOutputTest : public HostDirectoryTest,
     } else {
       writeFile(dropFile, door32);
     }
-    Connection connection = harness::connectOverLoopback();
     harness::Launch launch =
         doorLaunch({"--drop-file", dropFile, "CHESS"}, harness::missingComPath(1));
     launch.handed = {{connection.door.get(), kHandle}};
@@ -198,7 +200,18 @@ class SocketBesideOutputTest : public HostDirectoryTest,
 
 TEST_P(SocketBesideOutputTest, TheCallerGetsTheGreetingOnceOnTheSocket) {
   const HandingCase& c = GetParam();
-  const HostRun run = this->run(c);
+  Connection connection;
+  try {
+    connection = harness::connectOverLoopback(c.callersAddress);
+  } catch (const std::system_error& failure) {
+    const int cause = failure.code().value();
+    if (c.callersAddress != harness::Loopback::Ipv6 ||
+        (cause != EAFNOSUPPORT && cause != EADDRNOTAVAIL)) {
+      throw;
+    }
+    GTEST_SKIP() << "no IPv6 loopback on this machine: " << failure.what();
+  }
+  const HostRun run = this->run(c, connection);
   EXPECT_TRUE(endedWith(run, exit_status::kNormal)) << ::testing::PrintToString(run);
   EXPECT_EQ(harness::escapeBytes(run.callerBytes),
             harness::escapeBytes(greetingBytes("John", "CHESS")));
@@ -217,6 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
         // WWIV's "Normal" mode: the BBS's standard output, line 1 "0".
         HandingCase{"WwivNormalUnderTheJournal", Output::JournalSocket, "0", ""},
         HandingCase{"WwivNormalOnALogPipe", Output::LogPipe, "0", ""},
+        HandingCase{"CallerOverIpv6BesideALogPipe", Output::LogPipe, "0", "", false,
+                    harness::Loopback::Ipv6},
         // WWIV's STDIO mode: the relayed terminal and the raw socket both.
         HandingCase{"WwivStdioRelayAndRawSocket", Output::RelayTerminal, "0", ""},
         // No terminal, pipe or socket: the local echo stays, LF alone.
