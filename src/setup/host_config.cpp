@@ -1,5 +1,6 @@
 #include <array>
 
+#include "state/caller_notices.h"
 #include "state/door.h"
 
 namespace voskelt {
@@ -42,10 +43,10 @@ void Door::checkHostConfig() {
   if (const ErrorNumber failed = file->readLine(line)) readFailed(failed, kPortLine);
 
   if (!portLineInStep(line)) {
-    state_.messageText = "Out of Sync in PCBOARD.DAT";
-    showNotice();
-    state_.messageText = "Door inoperable NOTIFY SYSOP";
-    showNotice();
+    for (const std::string_view notice : kHostConfigNotices) {
+      state_.messageText = notice;
+      showNotice();
+    }
     file.reset();
     fail(error::kDoorInoperable, {path,
                                   "line " + std::to_string(kPortLine) + " begins \"" +

@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "state/caller_notices.h"
 #include "shutdown/number_forms.h"
 #include "state/door.h"
 
@@ -36,13 +37,10 @@ void Door::handleError() {
       return;
     }
     diagnosis_.doing += " (the tenth failed write of the run)";
-    state_.messageText = "Comm Port I/O Error";
-  } else if (state_.errorNumber == error::kBadFileName) {
-    state_.messageText = "Bad file name specified";
-  } else if (state_.errorNumber == error::kFileNotFound) {
-    state_.messageText = "File not found";
-  } else if (state_.errorNumber == error::kPermissionDenied) {
-    state_.messageText = "Permission denied";
+  }
+  const std::optional<std::string_view> words = noticeWordsOf(state_.errorNumber);
+  if (words && (state_.errorNumber != error::kDeviceIo || sendFailure)) {
+    state_.messageText = *words;
   }
 
   // Before the notices, which a lost carrier can cut short.

@@ -463,7 +463,7 @@ TEST_P(EarlyFailureTest, NoticesReachTheCallerInCrLf) {
 
   EXPECT_TRUE(endedWith(run, exit_status::kErrorLogged)) << ::testing::PrintToString(run);
   EXPECT_EQ(harness::escapeBytes(run.callerBytes),
-            harness::escapeBytes(failureNotices("File not found", 53)));
+            harness::escapeBytes(failureNotices(error::kFileNotFound)));
   EXPECT_EQ(run.sysopLine, c.sysopLine + "\n");
   expectLogLines(readFile("VOSKELT.ERR"), 53, 10040);
 }

@@ -251,7 +251,7 @@ TEST_P(GivenTest, CommandGetsWhatTheHostGaveAfterTheGreeting) {
       std::string(kCommandText) + (c.line == Line::Door32Socket ? "<Y>" : "");
   EXPECT_EQ(direct.callerBytes, commandOutput);
   const std::string firstName = c.dropFile ? "John" : "JOHN";
-  const std::string before = c.failureLogged ? failureNotices("File not found", 53)
+  const std::string before = c.failureLogged ? failureNotices(error::kFileNotFound)
                                              : greetingBytes(firstName, "CHESS", true);
   EXPECT_EQ(harness::escapeBytes(door.callerBytes), harness::escapeBytes(before + commandOutput));
   if (c.failureLogged) {

@@ -271,7 +271,7 @@ TEST_F(DoorOverPtyTest, MissingConfigurationIsReportedAndLogged) {
                      "voskelt: MISSING.CFG: cannot open the door configuration: No such file or "
                      "directory (error 53 in line 10040)");
 
-  EXPECT_EQ(result.console, failureNotices("File not found", 53));
+  EXPECT_EQ(result.console, failureNotices(error::kFileNotFound));
   EXPECT_EQ(result.lineBytes, "");
   expectUntouchedLine(result);
   EXPECT_EQ(result.exitStatus, exit_status::kErrorLogged);
@@ -288,9 +288,7 @@ TEST_F(DoorOverPtyTest, OutOfSyncHostConfigurationIsReportedAndEachRunLogged) {
         "voskelt: PCBOARD.DAT: line 44 begins \"com1\", not COM1, COM2 or NONE: the file is not "
         "laid out as the door expects (error 255 in line 10040)");
 
-    EXPECT_EQ(result.console, failureNotices("Out of Sync in PCBOARD.DAT\r\n"
-                                             "Door inoperable NOTIFY SYSOP\r\n"
-                                             "Door inoperable NOTIFY SYSOP",
+    EXPECT_EQ(result.console, failureNotices(outOfSyncNotices("\r\n"),
                                              255));
     EXPECT_EQ(result.lineBytes, "");
     expectUntouchedLine(result);
@@ -328,7 +326,7 @@ TEST_F(DoorOverPtyTest, EmptyCommandLineSaysHowTheDoorIsStarted) {
       "its directory as \"voskelt CONFIG/DOOR-NAME\", or with its drop file as \"voskelt "
       "--drop-file PATH DOOR-NAME\"; voskelt --help tells more (error 64 in line 10040)");
 
-  EXPECT_EQ(result.console, failureNotices("Bad file name specified", 64));
+  EXPECT_EQ(result.console, failureNotices(error::kBadFileName));
   EXPECT_EQ(result.lineBytes, "");
   EXPECT_EQ(result.exitStatus, exit_status::kErrorLogged);
   expectLogLines(readFile("VOSKELT.ERR"), 64, 10040, 1, "", {todayText()});
@@ -379,7 +377,7 @@ TEST_F(DoorOverPtyTest, OtherCommandLinesWithTheOptionWordsAreDoorRuns) {
   const std::string config = "COM1\r\nPCBOARD.SYS\r\nCHESS\r\n";
   writeFile("--help", config);
   writeFile("--version", config);
-  const std::string notFound = failureNotices("File not found", 53);
+  const std::string notFound = failureNotices(error::kFileNotFound);
   const auto notFoundLine = [](const std::string& config) {
     return "voskelt: " + config +
            ": cannot open the door configuration: No such file or directory (error 53 in line "

@@ -461,7 +461,7 @@ TEST_P(TerminalHostTest, CallerSeesTheNoticesAloneWithoutTheSysopsLine) {
 
   EXPECT_TRUE(endedWith(run, exit_status::kErrorLogged)) << ::testing::PrintToString(run);
   EXPECT_EQ(harness::escapeBytes(run.callerBytes),
-            harness::escapeBytes(failureNotices("File not found", 53)));
+            harness::escapeBytes(failureNotices(error::kFileNotFound)));
   expectLogLines(readFile("VOSKELT.ERR"), 53, 10040);
 }
 

@@ -313,7 +313,7 @@ struct UnwritableLogCase {
   const char* name;
   std::function<void()> arrange;
   int error;
-  const char* firstNotice;  // the log failure's first notice
+  std::string firstNotice;  // the log failure's first notice
   bool unprivileged = false;
 };
 
@@ -335,7 +335,7 @@ TEST_P(UnwritableLogTest, NoticesStillShowAndTheRunEndsOnce) {
   EXPECT_EQ(run.exitStatus, exit_status::kErrorLogged);
   // The missing file's notices, then the log failure's, each once.
   EXPECT_EQ(run.output,
-            failureNotices("File not found", 53) + failureNotices(c.firstNotice, c.error, 10420));
+            failureNotices(error::kFileNotFound) + failureNotices(c.firstNotice, c.error, 10420));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -358,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                             }
                             fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec);
                           },
-                          70, "Permission denied", true}),
+                          70, noticeWords(error::kPermissionDenied), true}),
     [](const ::testing::TestParamInfo<UnwritableLogCase>& info) { return info.param.name; });
 
 // Signals ------------------------------------------------------------------------
@@ -452,7 +452,8 @@ TEST_F(FaultsTest, TenthFailedWriteOnAStuckLineEndsTheRunWithCommPortError) {
   // Nine failed writes passed silently; the tenth, the last greeting line,
   // brought the notices, which could not reach the caller either.
   EXPECT_EQ(run.output, failureNotices("Please wait, JOHN, while the CHESS Door is loaded\r\n"
-                                       "(Approx: 15 - 45 Comm Port I/O Error",
+                                       "(Approx: 15 - 45 " +
+                                           noticeWords(error::kDeviceIo),
                                        57, 10170));
   expectLogLines(readFile("VOSKELT.ERR"), 57, 10170);
   EXPECT_EQ(line.doorBytes(), "");

@@ -65,9 +65,8 @@ std::string otherNodesLines(std::size_t bytes) {
 }
 
 // The notices as the console writes them to a pipe, in CR LF.
-const std::string kFileNotFound = failureNotices("File not found", 53, 10040);
-const std::string kOutOfSync = failureNotices(
-    "Out of Sync in PCBOARD.DAT\r\nDoor inoperable NOTIFY SYSOP\r\nDoor inoperable NOTIFY SYSOP",
+const std::string kFileNotFound = failureNotices(error::kFileNotFound);
+const std::string kOutOfSync = failureNotices(outOfSyncNotices("\r\n"),
     255, 10040);
 
 // Console text as a raw terminal receives it: LF alone, which a terminal's

@@ -189,7 +189,7 @@ TEST_F(SystemLogTest, WithoutASystemLogTheRunIsTheSame) {
   surroundings.closed = {STDERR_FILENO};
   const Ended ended = runBuiltDoor(surroundings);
   EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
-  EXPECT_EQ(ended.output, failureNotices("File not found", 53));
+  EXPECT_EQ(ended.output, failureNotices(error::kFileNotFound));
   expectLogLines(readFile("VOSKELT.ERR"), 53, 10040);
   EXPECT_LT(ended.took, 1s);
 }
@@ -207,7 +207,7 @@ TEST_F(SystemLogTest, AFullSystemLogHoldsTheRunAMomentOnly) {
   surroundings.closed = {STDERR_FILENO};
   const Ended ended = runBuiltDoor(surroundings);
   EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
-  EXPECT_EQ(ended.output, failureNotices("File not found", 53));
+  EXPECT_EQ(ended.output, failureNotices(error::kFileNotFound));
   expectLogLines(readFile("VOSKELT.ERR"), 53, 10040);
   EXPECT_GE(ended.took, 1500ms);
   EXPECT_LT(ended.took, 3500ms);

@@ -48,7 +48,7 @@ struct FailureCase {
   std::string config;
   bool writeRecord;
   ErrorNumber error;
-  const char* firstNotice;
+  std::string firstNotice;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -62,7 +62,7 @@ TEST_P(DoorConfigFailureTest, FailsUnderPrepareRunLabel) {
   EXPECT_EQ(runDoor(), exit_status::kErrorLogged);
   EXPECT_EQ(state().errorNumber, c.error);
   EXPECT_EQ(state().errorLabel, label::kPrepareRun);
-  EXPECT_EQ(sim.console.screen(), std::string(c.firstNotice) +
+  EXPECT_EQ(sim.console.screen(), c.firstNotice +
                                       "\nPlease notify SYSOP: Pgm failure in \nError  " +
                                       std::to_string(c.error) + " in line  10040\n");
   EXPECT_TRUE(sim.serial.events.empty() ||
@@ -76,15 +76,16 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"RecordPathTooShort", "COM1\r\nAB\r\nX\r\n", true,
                                   error::kIllegalFunctionCall, ""},
                       FailureCase{"RecordPathOnlyBlanks", "COM1\r\n\"     \"\r\nX\r\n", true,
-                                  error::kBadFileName, "Bad file name specified"},
+                                  error::kBadFileName, noticeWords(error::kBadFileName)},
                       FailureCase{"RecordMissing", "COM1\r\nPCBOARD.SYS\r\nX\r\n", false,
-                                  error::kFileNotFound, "File not found"}),
+                                  error::kFileNotFound, noticeWords(error::kFileNotFound)}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST_F(DoorConfigTest, MissingConfigurationIsReportedAndLogged) {
   EXPECT_EQ(runDoor("NOSUCH.CFG/CHESS"), exit_status::kErrorLogged);
   EXPECT_EQ(sim.console.screen(),
-            "File not found\nPlease notify SYSOP: Pgm failure in \nError  53 in line  10040\n");
+            noticeWords(error::kFileNotFound) +
+                "\nPlease notify SYSOP: Pgm failure in \nError  53 in line  10040\n");
   EXPECT_EQ(readFile("VOSKELT.ERR"), " ERROR  53  AT LINE  10040  ON 03-14-1991 AT 09:05:30\r\n");
 }
 
@@ -92,7 +93,7 @@ TEST_F(DoorConfigTest, UnreadableConfigurationIsPermissionDenied) {
   sim.files.at("DOOR.CFG").accessible = false;
   runDoor();
   EXPECT_EQ(state().errorNumber, error::kPermissionDenied);
-  EXPECT_EQ(sim.console.texts.front().text, "Permission denied");
+  EXPECT_EQ(sim.console.texts.front().text, noticeWords(error::kPermissionDenied));
 }
 
 struct RecordCase {

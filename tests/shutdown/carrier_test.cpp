@@ -158,7 +158,7 @@ TEST_F(DoorTest, CarrierLostDuringTheTrapsNoticesDropsThemButLogs) {
   EXPECT_EQ(readFile("VOSKELT.ERR"), " ERROR  57  AT LINE  10170  ON 03-14-1991 AT 09:05:30\r\n");
   EXPECT_EQ(sim.serial.received(), "");
   EXPECT_EQ(sim.console.texts.back().text, "Carrier Lost...... Returning to PCBoard");
-  EXPECT_EQ(sim.console.screen().find("Comm Port I/O Error"), std::string::npos);
+  EXPECT_EQ(sim.console.screen().find(noticeWords(error::kDeviceIo)), std::string::npos);
 }
 
 }  // namespace

@@ -29,15 +29,17 @@ TEST_F(ErrorTrapTest, TenthFailedWriteEndsTheRunWithCommPortError) {
   EXPECT_EQ(runDoor(), exit_status::kErrorLogged);
   // The notices go over the line: the first behind the colour the failed
   // send had pending, the others after the reset.
-  EXPECT_EQ(sim.serial.received(), ansi("[1;36;40m") + "Comm Port I/O Error\r\n" +
+  EXPECT_EQ(sim.serial.received(), ansi("[1;36;40m") + noticeWords(error::kDeviceIo) + "\r\n" +
                                        "Please notify SYSOP: Pgm failure in \r\n" +
                                        "Error  57 in line  10170\r\n");
   // The failed send never resumes, so its own echo is not shown.
   EXPECT_EQ(sim.console.screen(),
             "Please wait, JOHN, while the CHESS Door is loaded\n"
-            "(Approx: 15 - 45 Comm Port I/O Error\n"
-            "Please notify SYSOP: Pgm failure in \n"
-            "Error  57 in line  10170\n");
+            "(Approx: 15 - 45 " +
+                noticeWords(error::kDeviceIo) +
+                "\n"
+                "Please notify SYSOP: Pgm failure in \n"
+                "Error  57 in line  10170\n");
   EXPECT_EQ(readFile("VOSKELT.ERR"), " ERROR  57  AT LINE  10170 " + kLogTail);
 }
 
@@ -87,8 +89,9 @@ TEST_F(TrapProbeTest, FiveOfEachSendTheTenthInlineEndsTheRun) {
   EXPECT_FALSE(fileExists("VOSKELT.ERR"));
   ASSERT_TRUE(failingSend(false));
   EXPECT_EQ(sim.serial.received(),
-            "Comm Port I/O Error\r\n"
-            "Please notify SYSOP: Pgm failure in \r\n"
+            noticeWords(error::kDeviceIo) +
+                "\r\n"
+                "Please notify SYSOP: Pgm failure in \r\n"
             "Error  57 in line  10200\r\n");
   EXPECT_EQ(readFile("VOSKELT.ERR"), " ERROR  57  AT LINE  10200 " + kLogTail);
 }
@@ -140,9 +143,10 @@ TEST_F(ErrorTrapTest, UnwritableLogIsReportedOnceAndTheRunStillEnds) {
   removeFile("DOOR.CFG");
   EXPECT_EQ(runDoor(), exit_status::kErrorLogged);
   EXPECT_EQ(sim.console.screen(),
-            "File not found\n"
-            "Please notify SYSOP: Pgm failure in \n"
-            "Error  53 in line  10040\n"
+            noticeWords(error::kFileNotFound) +
+                "\n"
+                "Please notify SYSOP: Pgm failure in \n"
+                "Error  53 in line  10040\n"
             // The log failure's own notices; its first repeats the last text.
             "Error  53 in line  10040\n"
             "Please notify SYSOP: Pgm failure in \n"

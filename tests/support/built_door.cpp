@@ -1,5 +1,7 @@
 #include "support/built_door.h"
 
+#include "support/door_fixture.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -132,6 +134,10 @@ std::size_t fillUp(int fd) {
 std::string failureNotices(const std::string& first, int error, int label) {
   return first + "\r\nPlease notify SYSOP: Pgm failure in \r\nError  " + std::to_string(error) +
          " in line  " + std::to_string(label) + "\r\n";
+}
+
+std::string failureNotices(int error, int label) {
+  return failureNotices(noticeWords(error), error, label);
 }
 
 std::string withCrBeforeLineFeeds(const std::string& text) {

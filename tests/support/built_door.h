@@ -111,6 +111,8 @@ std::size_t fillUp(int fd);
 // name the module and the error; each ends in CR LF, as the console ends its
 // lines on a pipe or a socket.
 std::string failureNotices(const std::string& first, int error, int label = 10040);
+// The same, the first in the words error `error` has of its own.
+std::string failureNotices(int error, int label = 10040);
 
 // The text as a cooked terminal shows it, or as the console writes it to a
 // pipe or a socket: a CR before each LF.

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "state/caller_notices.h"
+
 namespace voskelt::test {
 
 namespace {
@@ -145,6 +147,18 @@ int DoorTest::runDoorWithDropFile(const std::string& path, const std::string& do
   const int status = door.runWithDropFile(path, doorName);
   finalState_.emplace(door.state());
   return status;
+}
+
+std::string noticeWords(ErrorNumber number) {
+  const std::optional<std::string_view> words = noticeWordsOf(number);
+  EXPECT_TRUE(words) << "error " << number << " has no notice words";
+  return std::string(words.value_or(""));
+}
+
+std::string outOfSyncNotices(const std::string& lineEnd) {
+  std::string notices;
+  for (const std::string_view notice : kHostConfigNotices) notices += std::string(notice) + lineEnd;
+  return notices + std::string(kHostConfigNotices.back());
 }
 
 void HostDirectoryTest::SetUp() {

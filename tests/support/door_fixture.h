@@ -112,6 +112,14 @@ class HostDirectoryTest : public DoorTest {
   std::filesystem::path directory_;
 };
 
+// The words of error `number`'s first notice, from the door's one table of
+// them (src/state/caller_notices.h); none for a number without its own.
+std::string noticeWords(ErrorNumber number);
+
+// A PCBOARD.DAT out of step shows two notices, and the trap's first repeats
+// the second: the three, between `lineEnd`s, the last unended.
+std::string outOfSyncNotices(const std::string& lineEnd);
+
 inline constexpr char kEsc = 27;
 
 // The SGR sequence of a colour slot, as the caller's terminal receives it.
