@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/line_texts.h"
-#include "setup/caller_facts.h"
+#include "state/caller_facts.h"
 
 namespace voskelt {
 

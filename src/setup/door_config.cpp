@@ -5,6 +5,7 @@
 #include "setup/name_texts.h"
 #include "setup/text_lines.h"
 #include "state/door.h"
+#include "state/trailing_blanks.h"
 
 namespace voskelt {
 
@@ -98,7 +99,6 @@ void Door::readCallerRecord() {
   const CallerFacts& facts = state_.callerFacts;
   state_.localDisplay = facts.localDisplay ? 1 : 0;
   state_.ansiGraphics = facts.ansiGraphics ? 1 : 0;
-  state_.firstName = facts.firstName;
 }
 
 }  // namespace voskelt

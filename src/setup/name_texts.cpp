@@ -1,11 +1,8 @@
 #include "setup/name_texts.h"
 
-namespace voskelt {
+#include "state/trailing_blanks.h"
 
-std::string trimTrailingBlanks(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
-}
+namespace voskelt {
 
 std::string normalizedPortName(std::string_view name) {
   std::string normal = trimTrailingBlanks(name);

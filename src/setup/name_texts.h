@@ -5,8 +5,6 @@
 
 namespace voskelt {
 
-std::string trimTrailingBlanks(std::string_view text);
-
 // A configured port name without its trailing blanks, and without a colon
 // after its fourth character: "COM1:" becomes "COM1".
 std::string normalizedPortName(std::string_view name);

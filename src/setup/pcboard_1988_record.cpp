@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "platform/files.h"
-#include "setup/name_texts.h"
+#include "state/trailing_blanks.h"
 
 namespace voskelt {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "setup/caller_facts.h"
+#include "state/caller_facts.h"
 
 namespace voskelt {
 

@@ -1,7 +1,7 @@
 #include "setup/text_lines.h"
 
 #include "platform/line_texts.h"
-#include "setup/caller_facts.h"
+#include "state/caller_facts.h"
 
 namespace voskelt {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "output/color_slot.h"
 #include "platform/platform.h"
+#include "state/color_slot.h"
 #include "state/door_state.h"
 
 namespace voskelt {

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "output/color_slot.h"
 #include "platform/error_numbers.h"
 #include "platform/serial_channel.h"
-#include "setup/caller_facts.h"
+#include "state/caller_facts.h"
+#include "state/color_slot.h"
 #include "state/line_label.h"
 
 namespace voskelt {
@@ -23,7 +23,6 @@ struct DoorState {
   std::string dropFilePath;
   std::string messageText;
   std::string pendingPrefix;
-  std::string firstName;
   CallerFacts callerFacts;
   int localDisplay = 0;
   int ansiGraphics = 0;

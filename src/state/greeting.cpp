@@ -17,29 +17,29 @@ void Door::sendGreeting() {
     (this->*send)();
   };
 
-  state_.currentLabel = 200;
+  state_.currentLabel = label::kGreetingFormFeed;
   state_.pendingPrefix.assign(1, kFormFeed);
   state_.messageText.clear();
   sendInline();
   selectColor(ColorSlot::Green);
-  sendPiece(210, "Please wait, ", &Door::sendInline);
-  select(220, ColorSlot::White);
-  sendPiece(230, state_.firstName, &Door::sendInline);
-  select(240, ColorSlot::Green);
-  sendPiece(250, ", while the ", &Door::sendInline);
-  select(260, ColorSlot::Yellow);
-  sendPiece(270, state_.doorName, &Door::sendInline);
-  select(275, ColorSlot::Magenta);
-  sendPiece(277, " Door ", &Door::sendInline);
-  select(280, ColorSlot::Green);
-  sendPiece(290, "is loaded", &Door::sendLine);
-  select(300, ColorSlot::Cyan);
-  sendPiece(310, "(Approx:", &Door::sendInline);
-  select(320, ColorSlot::Red);
-  sendPiece(330, " 15 - 45 ", &Door::sendInline);
-  select(340, ColorSlot::Cyan);
-  sendPiece(350, "seconds) . . . .", &Door::sendLine);
-  state_.currentLabel = 360;
+  sendPiece(label::kPleaseWait, "Please wait, ", &Door::sendInline);
+  select(label::kFirstNameColour, ColorSlot::White);
+  sendPiece(label::kFirstName, state_.callerFacts.firstName, &Door::sendInline);
+  select(label::kWhileTheColour, ColorSlot::Green);
+  sendPiece(label::kWhileThe, ", while the ", &Door::sendInline);
+  select(label::kDoorNameColour, ColorSlot::Yellow);
+  sendPiece(label::kDoorName, state_.doorName, &Door::sendInline);
+  select(label::kDoorWordColour, ColorSlot::Magenta);
+  sendPiece(label::kDoorWord, " Door ", &Door::sendInline);
+  select(label::kIsLoadedColour, ColorSlot::Green);
+  sendPiece(label::kIsLoaded, "is loaded", &Door::sendLine);
+  select(label::kApproxColour, ColorSlot::Cyan);
+  sendPiece(label::kApprox, "(Approx:", &Door::sendInline);
+  select(label::kTimeColour, ColorSlot::Red);
+  sendPiece(label::kTime, " 15 - 45 ", &Door::sendInline);
+  select(label::kSecondsColour, ColorSlot::Cyan);
+  sendPiece(label::kSeconds, "seconds) . . . .", &Door::sendLine);
+  state_.currentLabel = label::kGreetingExit;
   // The greeting is the run's last step, so the exit sequence can return
   // through it to `run` rather than unwind: a typical run throws nothing.
   runExitSequence();

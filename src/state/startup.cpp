@@ -1,5 +1,5 @@
-#include "setup/name_texts.h"
 #include "state/door.h"
+#include "state/trailing_blanks.h"
 
 namespace voskelt {
 

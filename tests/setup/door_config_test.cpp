@@ -114,7 +114,7 @@ TEST_P(CallerRecordTest, SetsFlagsAndFirstName) {
   runDoor();
   EXPECT_EQ(state().localDisplay, c.localDisplay);
   EXPECT_EQ(state().ansiGraphics, c.ansiGraphics);
-  EXPECT_EQ(state().firstName, c.firstName);
+  EXPECT_EQ(state().callerFacts.firstName, c.firstName);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,7 +134,7 @@ TEST_F(DoorConfigTest, ShortRecordReadsAsBlanks) {
   EXPECT_EQ(runDoor(), exit_status::kNormal);
   EXPECT_EQ(state().localDisplay, 1);
   EXPECT_EQ(state().callerFacts.connectRate, "    ");
-  EXPECT_EQ(state().firstName, "");
+  EXPECT_EQ(state().callerFacts.firstName, "");
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ TEST_P(DropFileDirectoryTest, ReadsTheFirstDropFileOfTheLatestCall) {
   EXPECT_EQ(runDoorWithDropFile("/bbs/node 2"), exit_status::kNormal);
 
   EXPECT_EQ(state().recordPath, "/bbs/node 2/" + c.chosen);
-  EXPECT_EQ(state().firstName, c.chosen);
+  EXPECT_EQ(state().callerFacts.firstName, c.chosen);
 }
 
 // The files modified within 10 seconds before the newest drop file are one
@@ -309,7 +309,7 @@ TEST_P(DropFileOfEachRowTest, IsFoundInADirectoryInItsRank) {
   writeFile("/bbs/node 1/" + name, namedDropFile(name));
   EXPECT_EQ(runDoorWithDropFile("/bbs/node 1"), exit_status::kNormal);
   EXPECT_EQ(state().recordPath, "/bbs/node 1/" + name);
-  EXPECT_EQ(state().firstName, name);
+  EXPECT_EQ(state().callerFacts.firstName, name);
 
   const int rank = dropFileRank(name).value_or(-1);
   std::string first;
@@ -321,7 +321,7 @@ TEST_P(DropFileOfEachRowTest, IsFoundInADirectoryInItsRank) {
   }
   if (first.empty()) return;
   EXPECT_EQ(runDoorWithDropFile("/bbs/node 1"), exit_status::kNormal);
-  EXPECT_EQ(state().firstName, first);
+  EXPECT_EQ(state().callerFacts.firstName, first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DropFileOfEachRowTest, ::testing::ValuesIn(eachRowsFileName()),

@@ -1,5 +1,5 @@
-// The name texts the set-up and the sysop's lines share: blanks trimmed
-// from the end, the port name without its colon.
+// The name texts the set-up and the sysop's lines share: the port name
+// without its blanks and its colon.
 
 #include "setup/name_texts.h"
 
@@ -7,14 +7,6 @@
 
 namespace voskelt::test {
 namespace {
-
-TEST(NameTexts, TrailingBlanksOnlyAreTrimmed) {
-  EXPECT_EQ(trimTrailingBlanks("JOHN   "), "JOHN");
-  EXPECT_EQ(trimTrailingBlanks("  JOHN SMITH "), "  JOHN SMITH");
-  EXPECT_EQ(trimTrailingBlanks("JOHN\t"), "JOHN\t");
-  EXPECT_EQ(trimTrailingBlanks("    "), "");
-  EXPECT_EQ(trimTrailingBlanks(""), "");
-}
 
 TEST(NameTexts, PortNameLosesItsBlanksAndTheColonAfterItsFourthCharacter) {
   struct Case {

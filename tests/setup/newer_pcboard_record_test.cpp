@@ -23,8 +23,8 @@ class NewerRecordTest : public DoorTest {
   // Every text the run kept that could have taken record bytes.
   [[nodiscard]] std::string keptTexts() const {
     const CallerFacts& facts = state().callerFacts;
-    return state().firstName + state().connectRate + state().openingRate + state().messageText +
-           facts.firstName + facts.connectRate;
+    return state().callerFacts.firstName + state().connectRate + state().openingRate +
+           state().messageText + facts.firstName + facts.connectRate;
   }
 };
 
@@ -57,7 +57,7 @@ TEST_P(NewerRecordReadingTest, ReadsItsOwnFieldsAndNeverThePassword) {
   EXPECT_FALSE(state().callerFacts.hostRules);
   EXPECT_EQ(state().localDisplay, c.localDisplay);
   EXPECT_EQ(state().ansiGraphics, c.ansiGraphics);
-  EXPECT_EQ(state().firstName, c.firstName);
+  EXPECT_EQ(state().callerFacts.firstName, c.firstName);
   const std::string greeting = greetingBytes(c.firstName, "CHESS", c.ansiGraphics == 1);
   if (c.settings == nullptr) {
     EXPECT_EQ(state().localMode, 1);

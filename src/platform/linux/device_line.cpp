@@ -1,7 +1,5 @@
 #include "platform/linux/device_line.h"
 
-#include <termios.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -57,11 +55,6 @@ std::unique_ptr<LineKind> DeviceLine::share() const {
   return std::make_unique<DeviceLine>(driver_, copy);
 }
 
-void DeviceLine::keepDtrOnClose() {
-  termios settings{};
-  if (::tcgetattr(fd_, &settings) != 0 || (settings.c_cflag & HUPCL) == 0) return;
-  settings.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
-  static_cast<void>(::tcsetattr(fd_, TCSANOW, &settings));
-}
+void DeviceLine::keepDtrOnClose() { static_cast<void>(kernel::keepDtrOnClose(fd_)); }
 
 }  // namespace voskelt

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <iterator>
 
-#include "platform/linux/modem_registers.h"
+#include "platform/linux/tty_driver.h"
 
 namespace voskelt::kernel {
 
@@ -95,6 +95,15 @@ int setLineSettings(int fd, const LineSettings& line) {
   settings.c_line = line.discipline;
   std::copy(line.controlCharacters.begin(), line.controlCharacters.end(),
             std::begin(settings.c_cc));
+  if (ttyIoctl(fd, TCSETS2, settings) != 0) return errno;
+  return 0;
+}
+
+int keepDtrOnClose(int fd) {
+  termios2 settings{};
+  if (ttyIoctl(fd, TCGETS2, settings) != 0) return errno;
+  if ((settings.c_cflag & HUPCL) == 0) return 0;
+  settings.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
   if (ttyIoctl(fd, TCSETS2, settings) != 0) return errno;
   return 0;
 }

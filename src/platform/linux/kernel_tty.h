@@ -39,6 +39,10 @@ std::optional<LineSettings> lineSettings(int fd);
 // Puts back settings that lineSettings read, at once: 0 or an errno value.
 int setLineSettings(int fd, const LineSettings& settings);
 
+// HUPCL off, at once, where it is on, so that the door's close leaves DTR
+// raised: 0 or an errno value.
+int keepDtrOnClose(int fd);
+
 // The line's output rate, whatever the rate.
 std::optional<std::uint32_t> lineRate(int fd);
 

@@ -19,12 +19,6 @@ namespace voskelt {
 // register bits.
 namespace modem_lines {
 
-// TIOCM_OUT1, TIOCM_OUT2 and TIOCM_LOOP: only <asm/termios.h> has them, and
-// it clashes with <termios.h>; kernel_tty.cpp checks these against it.
-inline constexpr int kOut1 = 0x2000;
-inline constexpr int kOut2 = 0x4000;
-inline constexpr int kLoop = 0x8000;
-
 // Status bits 4-7 (CTS, DSR, RI, DCD) of the lines.
 std::uint8_t statusBits(int lines);
 // Status bits 0-3 from the counters: a line whose count moved has changed;

@@ -4,6 +4,12 @@ namespace voskelt {
 
 namespace modem_lines {
 
+// TIOCM_OUT1, TIOCM_OUT2 and TIOCM_LOOP: only <asm/termios.h> has them, and
+// it clashes with <termios.h>; kernel_tty.cpp checks these against it.
+inline constexpr int kOut1 = 0x2000;
+inline constexpr int kOut2 = 0x4000;
+inline constexpr int kLoop = 0x8000;
+
 // The kernel's interrupt counters (TIOCGICOUNT) for the four input lines.
 struct LineCounts {
   int cts = 0;
