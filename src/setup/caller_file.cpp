@@ -189,15 +189,6 @@ constexpr bool everyRowReadsNoPrivateLine() {
 }
 static_assert(everyRowReadsNoPrivateLine());
 
-// Each row is a text layout with its lines or a binary one with its reader.
-constexpr bool everyRowHasOneReader() {
-  for (const CallerFileReader& reader : kReaders) {
-    if (reader.text.has_value() == (reader.binaryFacts != nullptr)) return false;
-  }
-  return true;
-}
-static_assert(everyRowHasOneReader());
-
 std::size_t lastLineRead(const FactLines& lines) {
   return std::max({lines.nameLine, lines.nameLineWhenEmpty, lines.ansi.line, lines.rateLine,
                    lines.localLogin.line, lines.localDisplay.line, lines.socketLine});

@@ -1,7 +1,7 @@
 #include <utility>
 
-#include "state/caller_notices.h"
 #include "shutdown/number_forms.h"
+#include "state/caller_notices.h"
 #include "state/door.h"
 
 namespace voskelt {

@@ -288,8 +288,7 @@ TEST_F(DoorOverPtyTest, OutOfSyncHostConfigurationIsReportedAndEachRunLogged) {
         "voskelt: PCBOARD.DAT: line 44 begins \"com1\", not COM1, COM2 or NONE: the file is not "
         "laid out as the door expects (error 255 in line 10040)");
 
-    EXPECT_EQ(result.console, failureNotices(outOfSyncNotices("\r\n"),
-                                             255));
+    EXPECT_EQ(result.console, failureNotices(outOfSyncNotices("\r\n"), 255));
     EXPECT_EQ(result.lineBytes, "");
     expectUntouchedLine(result);
     EXPECT_EQ(result.exitStatus, exit_status::kErrorLogged);

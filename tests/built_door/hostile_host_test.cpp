@@ -66,8 +66,7 @@ std::string otherNodesLines(std::size_t bytes) {
 
 // The notices as the console writes them to a pipe, in CR LF.
 const std::string kFileNotFound = failureNotices(error::kFileNotFound);
-const std::string kOutOfSync = failureNotices(outOfSyncNotices("\r\n"),
-    255, 10040);
+const std::string kOutOfSync = failureNotices(outOfSyncNotices("\r\n"), 255, 10040);
 
 // Console text as a raw terminal receives it: LF alone, which a terminal's
 // output processing would turn into CR LF.

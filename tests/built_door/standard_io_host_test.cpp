@@ -318,8 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
 // a pipe the console writes CR LF itself.
 TEST_F(StandardIoHostTest, NoticesBeforeTheLineIsOpenReachTheCaller) {
   writeFile("PCBOARD.DAT", hostConfigText("com1"));
-  const std::string notices = failureNotices(outOfSyncNotices("\r\n"),
-      255, 10040);
+  const std::string notices = failureNotices(outOfSyncNotices("\r\n"), 255, 10040);
   for (const Caller caller : {Caller::Terminal, Caller::Pipes}) {
     SCOPED_TRACE(caller == Caller::Terminal ? "terminal" : "pipes");
     const HostRun run = runOnStandardIo(caller);

@@ -175,6 +175,14 @@ TEST(CallerFileReaders, EachRowWhoseNameTellsItsLayoutHasHostsSamples) {
   }
 }
 
+// A row reads its lines or its bytes, never both and never neither.
+TEST(CallerFileReaders, EachRowIsATextLayoutOrABinaryOne) {
+  for (const CallerFileReader& row : callerFileReaders()) {
+    EXPECT_NE(row.text.has_value(), row.binaryFacts != nullptr) << row.name;
+    EXPECT_TRUE(row.text || row.isVariant == nullptr) << row.name;
+  }
+}
+
 TEST(CallerFileReaders, TheLastRowTakesAnyFile) {
   EXPECT_TRUE(callerFileReaders().back().fits(""));
   EXPECT_TRUE(callerFileReaders().back().fits("anything at all"));

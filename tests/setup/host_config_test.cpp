@@ -63,11 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DoorTest, OutOfSyncHostConfigShowsFiveNoticesAndLogs255) {
   writeFile("PCBOARD.DAT", hostConfigText("com1"));
   EXPECT_EQ(runDoor(), exit_status::kErrorLogged);
-  EXPECT_EQ(sim.console.screen(),
-            outOfSyncNotices("\n") +
-                "\n"
-                "Please notify SYSOP: Pgm failure in \n"
-            "Error  255 in line  10040\n");
+  EXPECT_EQ(sim.console.screen(), outOfSyncNotices("\n") +
+                                      "\n"
+                                      "Please notify SYSOP: Pgm failure in \n"
+                                      "Error  255 in line  10040\n");
   EXPECT_EQ(readFile("VOSKELT.ERR"), " ERROR  255  AT LINE  10040  ON 03-14-1991 AT 09:05:30\r\n");
   EXPECT_EQ(sim.serial.events.size(), 1u);  // the exit sequence's close only
 }

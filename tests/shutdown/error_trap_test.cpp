@@ -88,11 +88,10 @@ TEST_F(TrapProbeTest, FiveOfEachSendTheTenthInlineEndsTheRun) {
   EXPECT_TRUE(sim.console.texts.empty());
   EXPECT_FALSE(fileExists("VOSKELT.ERR"));
   ASSERT_TRUE(failingSend(false));
-  EXPECT_EQ(sim.serial.received(),
-            noticeWords(error::kDeviceIo) +
-                "\r\n"
-                "Please notify SYSOP: Pgm failure in \r\n"
-            "Error  57 in line  10200\r\n");
+  EXPECT_EQ(sim.serial.received(), noticeWords(error::kDeviceIo) +
+                                       "\r\n"
+                                       "Please notify SYSOP: Pgm failure in \r\n"
+                                       "Error  57 in line  10200\r\n");
   EXPECT_EQ(readFile("VOSKELT.ERR"), " ERROR  57  AT LINE  10200 " + kLogTail);
 }
 
@@ -147,10 +146,10 @@ TEST_F(ErrorTrapTest, UnwritableLogIsReportedOnceAndTheRunStillEnds) {
                 "\n"
                 "Please notify SYSOP: Pgm failure in \n"
                 "Error  53 in line  10040\n"
-            // The log failure's own notices; its first repeats the last text.
-            "Error  53 in line  10040\n"
-            "Please notify SYSOP: Pgm failure in \n"
-            "Error  75 in line  10420\n");
+                // The log failure's own notices; its first repeats the last text.
+                "Error  53 in line  10040\n"
+                "Please notify SYSOP: Pgm failure in \n"
+                "Error  75 in line  10420\n");
   EXPECT_EQ(state().errorLabel, label::kShutDown);
   int closes = 0;
   for (const SerialEvent& event : sim.serial.events) {

@@ -23,20 +23,18 @@ TEST(CallerNotices, TheManualPageQuotesEachNumbersWords) {
   const std::size_t error255 = page.find("Error 255 shows five lines:");
   ASSERT_NE(error255, std::string::npos);
   for (const std::string_view notice : kHostConfigNotices) {
-    EXPECT_NE(page.find("\"" + std::string(notice) + "\"", error255), std::string::npos)
-        << notice;
+    EXPECT_NE(page.find("\"" + std::string(notice) + "\"", error255), std::string::npos) << notice;
   }
 }
 
 TEST(CallerNotices, OnlyFourNumbersHaveWordsOfTheirOwn) {
-  for (const ErrorNumber number : {error::kFileNotFound, error::kDeviceIo, error::kBadFileName,
-                                   error::kPermissionDenied}) {
+  for (const ErrorNumber number :
+       {error::kFileNotFound, error::kDeviceIo, error::kBadFileName, error::kPermissionDenied}) {
     EXPECT_TRUE(noticeWordsOf(number)) << number;
   }
-  for (const ErrorNumber number :
-       {error::kNone, error::kIllegalFunctionCall, error::kLineTooLong, error::kDiskFull,
-        error::kReadPastEnd, error::kDeviceUnavailable, error::kPathAccess,
-        error::kDoorInoperable}) {
+  for (const ErrorNumber number : {error::kNone, error::kIllegalFunctionCall, error::kLineTooLong,
+                                   error::kDiskFull, error::kReadPastEnd, error::kDeviceUnavailable,
+                                   error::kPathAccess, error::kDoorInoperable}) {
     EXPECT_FALSE(noticeWordsOf(number)) << number;
   }
 }

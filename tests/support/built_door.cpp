@@ -1,7 +1,5 @@
 #include "support/built_door.h"
 
-#include "support/door_fixture.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
+
+#include "support/door_fixture.h"
 
 namespace voskelt::test {
 
