@@ -43,8 +43,10 @@ void Door::sendInline() {
   selectColor(ColorSlot::Yellow);
 }
 
+// voskelt --check shows its report in the notices' place.
 void Door::showNotice() {
   const LabelScope scope(state_, label::kShowNotice);
+  if (check_) return;
   if (state_.portOpen != 1) {
     platform_.console.printLine(state_.messageText);
     return;

@@ -31,9 +31,10 @@ void Door::runExitSequence() {
   // A run adds one line at most: the step is marked done before it is
   // tried, so neither a log that cannot be written nor a failure after the
   // line (the close) leads to another attempt.
+  // voskelt --check tells the line in its report instead.
   if (state_.errorNumber != error::kNone && !outcome_.errorLogged) {
     outcome_.errorLogged = true;
-    appendErrorLog();
+    if (!check_) appendErrorLog();
   }
 
   if (!outcome_.channelClosed) {
@@ -56,9 +57,11 @@ void Door::runExitSequence() {
     outcome_.carrierChecked = true;
     if (state_.localMode == 0 && state_.modemStatusPort != 0 && carrierLost() == 1) {
       outcome_.carrierFoundLost = true;
-      selectColor(ColorSlot::Red);
-      platform_.console.printLine("Carrier Lost...... Returning to PCBoard");
-      selectColor(ColorSlot::Yellow);
+      if (!check_) {
+        selectColor(ColorSlot::Red);
+        platform_.console.printLine("Carrier Lost...... Returning to PCBoard");
+        selectColor(ColorSlot::Yellow);
+      }
     }
   }
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/color_slot.h"
+#include "platform/command_search.h"
 #include "platform/platform.h"
+#include "setup/caller_file.h"
 #include "state/door_state.h"
 
 namespace voskelt {
@@ -37,6 +41,13 @@ class Door {
   // The sysop's line for the command after the door, which could not be
   // started once the run had ended.
   void reportCommandNotStarted(std::string_view command, std::string_view reason);
+  // Makes the next run a check of itself (voskelt --check): every step up
+  // to the greeting as in a run, then a report in the greeting's place (or,
+  // for a run that ends before it, where its notices would show); nothing
+  // for the sysop's lines or the error log. `command` is the search for
+  // the command after "--", if there is one; the run returns the status
+  // that the check gives (check_report.cpp).
+  void checkOnly(std::optional<CommandSearch> command);
 
   [[nodiscard]] const DoorState& state() const { return state_; }
 
@@ -47,9 +58,21 @@ class Door {
   void startUp(std::string_view commandText);
   void startUpWithDropFile(std::string_view path, std::string_view doorName);
   [[nodiscard]] int exitStatus() const;
+  // The exit status once the run has ended; a check shows its report first
+  // where the run ended before it.
+  [[nodiscard]] int endOfRun();
+  void greetOrReport();
   void splitCommandLine();
   void commandTextPass();
   void sendGreeting();
+  // voskelt --check (check_report.cpp): the report in the greeting's
+  // place, or on the console for a run that ended before it.
+  void writeReport();
+  void showReportOnConsole();
+  [[nodiscard]] std::vector<std::string> reportLines();
+  void addCallerFileLines(std::vector<std::string>& lines);
+  [[nodiscard]] std::string callerLineText();
+  [[nodiscard]] int checkStatus() const;
 
   // Set-up.
   void prepareRun();
@@ -80,6 +103,9 @@ class Door {
   // returns (see RunEnded).
   void runExitSequence();
   void appendErrorLog();
+  // The error log's line for the pending error, without its line end.
+  [[nodiscard]] std::string errorLogLine();
+  static constexpr const char* kErrorLogName = "VOSKELT.ERR";
   // What the sysop's diagnostic line says of a failure: the file or device,
   // what the step was doing with it, and why it failed.
   struct Diagnosis {
@@ -147,9 +173,21 @@ class Door {
     bool passedWritesReported = false;
   };
 
+  // What voskelt --check keeps of the run for its report.
+  struct Check {
+    std::optional<CommandSearch> command;
+    // The sysop's lines of the run, told in the report instead.
+    std::vector<std::string> sysopLines;
+    std::optional<CallerFileLayout> layout;
+    // The caller's line as it was while open.
+    std::string callerLine;
+    bool reportShown = false;
+  };
+
   Platform platform_;
   DoorState state_;
   Outcome outcome_;
+  std::optional<Check> check_;
   // The failure being handled, and the last failed write let pass.
   Diagnosis diagnosis_;
   Diagnosis passedWrite_;

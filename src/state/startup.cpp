@@ -11,7 +11,7 @@ int Door::run(std::string_view commandText) {
   } catch (const RunEnded&) {
     // Every road ends here, after the exit sequence.
   }
-  return exitStatus();
+  return endOfRun();
 }
 
 int Door::runWithDropFile(std::string_view path, std::string_view doorName) {
@@ -20,7 +20,13 @@ int Door::runWithDropFile(std::string_view path, std::string_view doorName) {
   } catch (const RunEnded&) {
     // As in `run`.
   }
-  return exitStatus();
+  return endOfRun();
+}
+
+int Door::endOfRun() {
+  if (!check_) return exitStatus();
+  if (!check_->reportShown) showReportOnConsole();
+  return checkStatus();
 }
 
 int Door::exitStatus() const {
@@ -39,7 +45,7 @@ void Door::startUp(std::string_view commandText) {
   commandTextPass();
   splitCommandLine();
   prepareRun();
-  sendGreeting();
+  greetOrReport();
 }
 
 void Door::startUpWithDropFile(std::string_view path, std::string_view doorName) {
@@ -49,7 +55,15 @@ void Door::startUpWithDropFile(std::string_view path, std::string_view doorName)
   state_.dropFilePath = path;
   state_.doorName = trimTrailingBlanks(doorName);
   prepareRun();
-  sendGreeting();
+  greetOrReport();
+}
+
+void Door::greetOrReport() {
+  if (check_) {
+    writeReport();
+  } else {
+    sendGreeting();
+  }
 }
 
 // Linux paths are case-sensitive, so the pass only trims blanks.
