@@ -1,9 +1,10 @@
+#include "setup/drop_file.h"
+
 #include <chrono>
 #include <optional>
 #include <vector>
 
 #include "setup/caller_file.h"
-#include "setup/drop_file.h"
 #include "state/door.h"
 
 namespace voskelt {
@@ -43,7 +44,8 @@ const DirectoryEntry* dropFileOfTheLatestCall(const std::vector<DirectoryEntry>&
 
 bool isDropFile(const DirectoryEntry& entry) { return rankOf(entry).has_value(); }
 
-std::optional<std::chrono::nanoseconds> latestCallStart(const std::vector<DirectoryEntry>& entries) {
+std::optional<std::chrono::nanoseconds> latestCallStart(
+    const std::vector<DirectoryEntry>& entries) {
   std::optional<std::chrono::nanoseconds> newest;
   for (const DirectoryEntry& entry : entries) {
     if (isDropFile(entry) && (!newest || entry.modified > *newest)) newest = entry.modified;

@@ -84,18 +84,18 @@ std::vector<std::string> Door::reportLines() {
       "voskelt --check: what this run would do; no file written, no COMMAND started");
   const bool appendable = files.couldAppend(kErrorLogName);
   lines.push_back("Door directory: " + files.currentDirectory() + "; " + kErrorLogName +
-                  (appendable ? " can" : " cannot") + " be appended there as " +
-                  files.userName() + (appendable ? "" : ": " + files.failureReason()));
+                  (appendable ? " can" : " cannot") + " be appended there as " + files.userName() +
+                  (appendable ? "" : ": " + files.failureReason()));
   lines.push_back("Failure reasons go to: " + platform_.diagnostics.destination());
   addCallerFileLines(lines);
 
   const CallerFacts& facts = state_.callerFacts;
-  lines.push_back(!check_->layout ? std::string("Layout: not read")
-                                  : "Layout: " + layoutName(*check_->layout) + "; first name \"" +
-                                        facts.firstName + "\", ANSI " +
-                                        yesOrNo(facts.ansiGraphics) + ", rate " +
-                                        facts.connectRate + ", local login " +
-                                        yesOrNo(facts.localLogin));
+  lines.push_back(!check_->layout
+                      ? std::string("Layout: not read")
+                      : "Layout: " + layoutName(*check_->layout) + "; first name \"" +
+                            facts.firstName + "\", ANSI " + yesOrNo(facts.ansiGraphics) +
+                            ", rate " + facts.connectRate + ", local login " +
+                            yesOrNo(facts.localLogin));
   lines.push_back("Caller's line: " +
                   (check_->callerLine.empty() ? callerLineText() : check_->callerLine));
   lines.push_back("Command: " + commandText(check_->command));

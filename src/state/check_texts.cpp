@@ -63,7 +63,8 @@ std::string statusText(int status, const std::optional<CommandSearch>& command) 
       text += "the port name would be refused";
       break;
     case 3:
-      return text + "the caller's carrier would be found lost" + (command ? "; no COMMAND follows" : "");
+      return text + "the caller's carrier would be found lost" +
+             (command ? "; no COMMAND follows" : "");
     default:
       break;
   }

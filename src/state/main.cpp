@@ -75,10 +75,10 @@ int main(int argc, char** argv) {
     door.checkOnly(command == nullptr ? std::nullopt
                                       : std::optional(voskelt::searchCommand(command)));
   }
-  const int status =
-      withDropFile ? door.runWithDropFile(argc > first + 1 ? argv[first + 1] : "",
-                                          joinedArguments(argv, first + 2, separator))
-                   : door.run(joinedArguments(argv, first, separator));
+  const int status = withDropFile
+                         ? door.runWithDropFile(argc > first + 1 ? argv[first + 1] : "",
+                                                joinedArguments(argv, first + 2, separator))
+                         : door.run(joinedArguments(argv, first, separator));
   if (check || command == nullptr || !voskelt::commandFollows(status)) return status;
   const voskelt::CommandNotStarted failure = voskelt::replaceProcessWith(command);
   door.reportCommandNotStarted(command[0] == nullptr ? "" : command[0], failure.reason);

@@ -272,8 +272,9 @@ std::string appendRefusal(const std::string& path) {
   }
   if (errno != ENOENT) return std::strerror(errno);
   const std::size_t slash = path.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string directory = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : path.substr(0, slash);
   if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     return std::strerror(errno);
   }
@@ -282,7 +283,8 @@ std::string appendRefusal(const std::string& path) {
 
 std::string LinuxFileSystem::currentDirectory() {
   std::string path(4096, '\0');
-  if (::getcwd(path.data(), path.size()) == nullptr) return std::string("unknown: ") + std::strerror(errno);
+  if (::getcwd(path.data(), path.size()) == nullptr)
+    return std::string("unknown: ") + std::strerror(errno);
   path.resize(std::strlen(path.c_str()));
   return path;
 }

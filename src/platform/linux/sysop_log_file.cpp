@@ -26,7 +26,8 @@ SinkState sysopLogFileState() {
   if (path == nullptr || *path == '\0') return {false, std::string(kVariable) + " is not set"};
   const std::string refusal = appendRefusal(path);
   if (!refusal.empty()) {
-    return {false, std::string(kVariable) + "'s " + path + ", which cannot be appended: " + refusal};
+    return {false,
+            std::string(kVariable) + "'s " + path + ", which cannot be appended: " + refusal};
   }
   return {true, std::string("the file ") + kVariable + " names, " + path};
 }

@@ -69,7 +69,8 @@ bool writeToSystemLog(std::string_view line) {
 // A Unix datagram socket polls writable while its peer's queue has room.
 SinkState systemLogState() {
   const int fd = connectToLog();
-  if (fd < 0) return {false, std::string("no system log (") + kLogSocket + ": " + std::strerror(errno) + ")"};
+  if (fd < 0)
+    return {false, std::string("no system log (") + kLogSocket + ": " + std::strerror(errno) + ")"};
   pollfd entry{fd, POLLOUT, 0};
   const bool room = ::poll(&entry, 1, 0) == 1 && (entry.revents & POLLOUT) != 0;
   static_cast<void>(::close(fd));
