@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -79,6 +80,13 @@ class DoorTest : public ::testing::Test {
   // The same, started as "voskelt --drop-file PATH DOOR-NAME".
   int runDoorWithDropFile(const std::string& path, const std::string& doorName = "CHESS");
 
+  // The same runs as voskelt --check, with the search for the command after
+  // "--" when there is one.
+  int checkDoor(const std::string& commandText = "DOOR.CFG/CHESS",
+                std::optional<CommandSearch> command = std::nullopt);
+  int checkDoorWithDropFile(const std::string& path,
+                            std::optional<CommandSearch> command = std::nullopt);
+
   // The state record as the last run left it.
   [[nodiscard]] const DoorState& state() const { return *finalState_; }
 
@@ -87,6 +95,7 @@ class DoorTest : public ::testing::Test {
  private:
   // The file service of the runs.
   virtual FileSystem& files() { return sim.files; }
+  int runOnce(const std::function<int(Door&)>& run);
 
   std::optional<DoorState> finalState_;
 };
