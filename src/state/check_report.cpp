@@ -163,7 +163,7 @@ void Door::addCallerFileLines(std::vector<std::string>& lines) {
   }
 }
 
-std::string Door::callerLineText() {
+std::string Door::callerLineText() const {
   if (state_.localMode == 1) {
     return "none: a local login, the greeting shows on the console alone";
   }

@@ -26,6 +26,17 @@ inline constexpr int kCarrierLost = 3;
 // the door's trouble, not the caller's, who chose the door.
 inline bool commandFollows(int status) { return status != exit_status::kCarrierLost; }
 
+// What voskelt --check keeps of a run for its report.
+struct RunCheck {
+  std::optional<CommandSearch> command;
+  // The sysop's lines of the run, told in the report instead.
+  std::vector<std::string> sysopLines;
+  std::optional<CallerFileLayout> layout;
+  // The caller's line as it was while open.
+  std::string callerLine;
+  bool reportShown = false;
+};
+
 // One run of the door: start-up, set-up, greeting, exit sequence. The
 // routines work on the one state record and take no arguments.
 class Door {
@@ -71,7 +82,7 @@ class Door {
   void showReportOnConsole();
   [[nodiscard]] std::vector<std::string> reportLines();
   void addCallerFileLines(std::vector<std::string>& lines);
-  [[nodiscard]] std::string callerLineText();
+  [[nodiscard]] std::string callerLineText() const;
   [[nodiscard]] int checkStatus() const;
 
   // Set-up.
@@ -173,21 +184,10 @@ class Door {
     bool passedWritesReported = false;
   };
 
-  // What voskelt --check keeps of the run for its report.
-  struct Check {
-    std::optional<CommandSearch> command;
-    // The sysop's lines of the run, told in the report instead.
-    std::vector<std::string> sysopLines;
-    std::optional<CallerFileLayout> layout;
-    // The caller's line as it was while open.
-    std::string callerLine;
-    bool reportShown = false;
-  };
-
   Platform platform_;
   DoorState state_;
   Outcome outcome_;
-  std::optional<Check> check_;
+  std::optional<RunCheck> check_;
   // The failure being handled, and the last failed write let pass.
   Diagnosis diagnosis_;
   Diagnosis passedWrite_;

@@ -214,8 +214,9 @@ TEST_P(CheckTest, ReportsTheRunAndDoesNothingOfIt) {
   EXPECT_EQ(consoleBytes, "");
   EXPECT_EQ(snapshot(directory), before) << "a file was written";
   EXPECT_FALSE(fileExists(kCommandReport)) << "the command was started";
+  const std::string everything = callerBytes + errorBytes + consoleBytes;
   for (const std::string& secret : kPrivate) {
-    EXPECT_FALSE(holdsPieceOf(callerBytes + errorBytes + consoleBytes, secret, 5)) << secret;
+    EXPECT_FALSE(holdsPieceOf(everything, secret, 5)) << secret;
   }
 }
 
@@ -224,7 +225,7 @@ TEST_P(CheckTest, ReportsTheRunAndDoesNothingOfIt) {
 std::vector<std::string> opening() {
   return {
       literal("voskelt --check: what this run would do; no file written, no COMMAND started"),
-      "Door directory: /.+; VOSKELT\\.ERR can be appended there as .+ \\([0-9]+\\)",
+      R"(Door directory: /.+; VOSKELT\.ERR can be appended there as .+ \([0-9]+\))",
       literal("Failure reasons go to: standard error, a pipe"),
   };
 }
@@ -272,54 +273,59 @@ std::vector<std::string> failedBeforeTheLine(const std::string& callerFile,
 
 INSTANTIATE_TEST_SUITE_P(
     SetUps, CheckTest,
-    ::testing::Values(
-        CheckCase{
-            "GoodRunOnATerminal", Line::Terminal,
-            arguments({"--drop-file", "node1/DOOR.SYS", "CHESS"}, true), [] {}, 0,
-            with(opening(),
-                 {"Caller file: node1/DOOR\\.SYS, " + kAge,
-                  literal("Other drop files in node1: none"),
-                  literal("Layout: DOOR.SYS; first name \"JOHN\", ANSI yes, rate 38400, "
-                          "local login no"),
-                  "Caller's line: standard output, (/dev/pts/[0-9]+), a terminal \\(COM1: "
-                  "the line handed over\\); chosen: standard output is \\1, a terminal",
-                  kCommandFound, "Failure: none",
-                  literal("Status: 0, the greeting would be sent, then COMMAND would start")})},
+    ::testing::Values(  // one set-up each
+        CheckCase{"GoodRunOnATerminal", Line::Terminal,
+                  arguments({"--drop-file", "node1/DOOR.SYS", "CHESS"}, true), [] {}, 0,
+                  with(opening(), {"Caller file: node1/DOOR\\.SYS, " + kAge,
+                                   literal("Other drop files in node1: none"),
+                                   literal("Layout: DOOR.SYS; first name \"JOHN\", "
+                                           "ANSI yes, rate 38400, "
+                                           "local login no"),
+                                   ("Caller's line: standard output, "
+                                    "(/dev/pts/[0-9]+), a terminal \\(COM1: "
+                                    "the line handed over\\); chosen: standard "
+                                    "output is \\1, a terminal"),
+                                   kCommandFound, "Failure: none",
+                                   literal("Status: 0, the greeting would be sent, "
+                                           "then COMMAND would start")})},
         CheckCase{
             "GoodRunOnPipes", Line::Pipes, arguments({"DOOR.CFG/CHESS"}, false), [] {}, 0,
             with(opening(),
                  {"Caller file: PCBOARD\\.SYS, " + kAge,
                   literal("Other drop files in the door directory: none"),
-                  literal("Layout: PCBOARD.SYS, the 1988 layout; first name \"JOHN\", ANSI "
+                  literal("Layout: PCBOARD.SYS, the 1988 layout; first name "
+                          "\"JOHN\", ANSI "
                           "yes, rate 1440, local login no"),
                   literal("Caller's line: standard output, a pipe (COM1: VOSKELT_COM1); "
                           "chosen: DOOR.CFG names COM1"),
                   kNoCommand, "Failure: none", literal("Status: 0, the greeting would be sent")}),
             "-"},
-        CheckCase{
-            "GoodRunOnATcpSocket", Line::TcpSocket,
-            arguments({"--drop-file", "node2/DOOR32.SYS", "CHESS"}, true), [] {}, 0,
-            with(opening(),
-                 {"Caller file: node2/DOOR32\\.SYS, " + kAge,
-                  literal("Other drop files in node2: none"),
-                  literal("Layout: DOOR32.SYS; first name \"John\", ANSI yes, rate 38400, "
-                          "local login no"),
-                  "Caller's line: descriptor 5, a socket to 127\\.0\\.0\\.1 port [0-9]+ "
-                  "\\(COM1: the line handed over\\); chosen: descriptor 5, which the drop "
-                  "file names, is a connected TCP socket, which comes before standard output",
-                  kCommandFound, "Failure: none",
-                  literal("Status: 0, the greeting would be sent, then COMMAND would start")})},
+        CheckCase{"GoodRunOnATcpSocket", Line::TcpSocket,
+                  arguments({"--drop-file", "node2/DOOR32.SYS", "CHESS"}, true), [] {}, 0,
+                  with(opening(),
+                       {"Caller file: node2/DOOR32\\.SYS, " + kAge,
+                        literal("Other drop files in node2: none"),
+                        literal("Layout: DOOR32.SYS; first name \"John\", ANSI yes, rate 38400, "
+                                "local login no"),
+                        ("Caller's line: descriptor 5, a socket to 127\\.0\\.0\\.1 port "
+                         "[0-9]+ \\(COM1: the line handed over\\); chosen: descriptor 5, "
+                         "which the drop file names, is a connected TCP socket, which "
+                         "comes before standard output"),
+                        kCommandFound, "Failure: none",
+                        literal("Status: 0, the greeting would be sent, then COMMAND would "
+                                "start")})},
         CheckCase{
             "GoodRunOnADevice", Line::Device, arguments({"DOOR.CFG/CHESS"}, true), [] {}, 0,
-            with(opening(),
-                 {"Caller file: PCBOARD\\.SYS, " + kAge,
-                  literal("Other drop files in the door directory: none"),
-                  literal("Layout: PCBOARD.SYS, the 1988 layout; first name \"JOHN\", ANSI "
-                          "yes, rate 1440, local login no"),
-                  "Caller's line: /dev/pts/[0-9]+, a device at 14400 bits/s \\(COM1: "
-                  "VOSKELT_COM1\\); chosen: DOOR\\.CFG names COM1",
-                  kCommandFound, "Failure: none",
-                  literal("Status: 0, the greeting would be sent, then COMMAND would start")})},
+            with(opening(), {"Caller file: PCBOARD\\.SYS, " + kAge,
+                             literal("Other drop files in the door directory: none"),
+                             literal("Layout: PCBOARD.SYS, the 1988 layout; first name \"JOHN\", "
+                                     "ANSI "
+                                     "yes, rate 1440, local login no"),
+                             ("Caller's line: /dev/pts/[0-9]+, a device at 14400 bits/s \\(COM1: "
+                              "VOSKELT_COM1\\); chosen: DOOR\\.CFG names COM1"),
+                             kCommandFound, "Failure: none",
+                             literal("Status: 0, the greeting would be sent, then COMMAND would "
+                                     "start")})},
         CheckCase{"DoorDirectoryTheDoorsUserCannotWrite",
                   Line::Pipes,
                   arguments({"DOOR.CFG/CHESS"}, false),
@@ -334,35 +340,37 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   0,
                   {opening()[0],
-                   "Door directory: /.+; VOSKELT\\.ERR cannot be appended there as .+ "
-                   "\\([0-9]+\\): Permission denied",
+                   ("Door directory: /.+; VOSKELT\\.ERR cannot be appended there as .+ "
+                    "\\([0-9]+\\): Permission denied"),
                    opening()[2], "Caller file: PCBOARD\\.SYS, " + kAge,
                    literal("Other drop files in the door directory: none"),
-                   literal("Layout: PCBOARD.SYS, the 1988 layout; first name \"JOHN\", ANSI "
+                   literal("Layout: PCBOARD.SYS, the 1988 layout; first name \"JOHN\", "
+                           "ANSI "
                            "yes, rate 1440, local login no"),
                    literal("Caller's line: standard output, a pipe (COM1: VOSKELT_COM1); "
                            "chosen: DOOR.CFG names COM1"),
                    kNoCommand, "Failure: none", literal("Status: 0, the greeting would be sent")},
                   "-",
                   true},
-        CheckCase{
-            "StaleDoor32SysBesideAFreshDoorSys", Line::Pipes,
-            arguments({"--drop-file", "node1", "CHESS"}, true),
-            [] {
-              writeStale("node1/DOOR32.SYS", Door32Sys{}.text(), 72h);
-              writeStale("node1/DORINFO1.DEF", "the call's own\r\n", 0s);
-            },
-            0,
-            with(opening(),
-                 {"Caller file: node1/DOOR\\.SYS, " + kAge,
-                  "Other drop files in node1: DORINFO1\\.DEF, " + kAge +
-                      ", of the call; DOOR32\\.SYS, 3 d old, left out as older",
-                  literal("Layout: DOOR.SYS; first name \"JOHN\", ANSI yes, rate 38400, "
-                          "local login no"),
-                  literal("Caller's line: standard output, a pipe (COM1: the line handed "
-                          "over); chosen: standard output is a pipe"),
-                  kCommandFound, "Failure: none",
-                  literal("Status: 0, the greeting would be sent, then COMMAND would start")})},
+        CheckCase{"StaleDoor32SysBesideAFreshDoorSys", Line::Pipes,
+                  arguments({"--drop-file", "node1", "CHESS"}, true),
+                  [] {
+                    writeStale("node1/DOOR32.SYS", Door32Sys{}.text(), 72h);
+                    writeStale("node1/DORINFO1.DEF", "the call's own\r\n", 0s);
+                  },
+                  0,
+                  with(opening(), {"Caller file: node1/DOOR\\.SYS, " + kAge,
+                                   "Other drop files in node1: DORINFO1\\.DEF, " + kAge +
+                                       ", of the call; DOOR32\\.SYS, 3 d old, left out as older",
+                                   literal("Layout: DOOR.SYS; first name \"JOHN\", ANSI yes, "
+                                           "rate 38400, "
+                                           "local login no"),
+                                   literal("Caller's line: standard output, a pipe (COM1: the "
+                                           "line handed "
+                                           "over); chosen: standard output is a pipe"),
+                                   kCommandFound, "Failure: none",
+                                   literal("Status: 0, the greeting would be sent, then COMMAND "
+                                           "would start")})},
         CheckCase{
             "MissingDropFile", Line::Pipes,
             arguments({"--drop-file", "node1/DOOR.SYS", "CHESS"}, true),
@@ -420,11 +428,13 @@ INSTANTIATE_TEST_SUITE_P(
                   with(opening(),
                        {"Caller file: PCBOARD\\.SYS, " + kAge,
                         literal("Other drop files in the door directory: none"),
-                        literal("Layout: PCBOARD.SYS, the 1988 layout; first name \"JOHN\", ANSI "
+                        literal("Layout: PCBOARD.SYS, the 1988 layout; first name \"JOHN\", "
+                                "ANSI "
                                 "yes, rate 1440, local login no"),
                         literal("Caller's line: not opened"), kCommandFound,
-                        "Failure: /.+ \\(COM1\\): cannot open the caller's line: No such file "
-                        "or directory \\(error 68 in line 10040\\)",
+                        ("Failure: /.+ \\(COM1\\): cannot open the caller's line: No such "
+                         "file "
+                         "or directory \\(error 68 in line 10040\\)"),
                         logLine(68),
                         literal("Status: 1, an error would be reported and logged, then COMMAND "
                                 "would start")})}),

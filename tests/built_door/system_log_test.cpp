@@ -321,17 +321,18 @@ TEST_F(SystemLogTest, TheCheckTellsWhereTheLineWouldGoAndSendsNone) {
   const std::string path = (fs::current_path() / "sysop.log").string();
   const std::string closed = "standard error is /dev/null, a character device";
   const std::string noLog = "no system log (/dev/log: No such file or directory)";
-  for (const Case& c : {
-           Case{"a system log, standard error the caller's line", true, false, true, false,
-                "the system log (standard error is the caller's line)"},
-           Case{"no system log, no VOSKELT_SYSOP_LOG", false, false, false, false,
-                "nowhere (" + closed + "; " + noLog + "; VOSKELT_SYSOP_LOG is not set)"},
-           Case{"a full system log", true, true, false, false,
-                "nowhere (" + closed +
-                    "; the system log, whose queue is full; VOSKELT_SYSOP_LOG is not set)"},
-           Case{"no system log, VOSKELT_SYSOP_LOG", false, false, false, true,
-                "the file VOSKELT_SYSOP_LOG names, " + path + " (" + closed + "; " + noLog + ")"},
-       }) {
+  const std::vector<Case> cases = {
+      Case{"a system log, standard error the caller's line", true, false, true, false,
+           "the system log (standard error is the caller's line)"},
+      Case{"no system log, no VOSKELT_SYSOP_LOG", false, false, false, false,
+           "nowhere (" + closed + "; " + noLog + "; VOSKELT_SYSOP_LOG is not set)"},
+      Case{"a full system log", true, true, false, false,
+           "nowhere (" + closed +
+               "; the system log, whose queue is full; VOSKELT_SYSOP_LOG is not set)"},
+      Case{"no system log, VOSKELT_SYSOP_LOG", false, false, false, true,
+           "the file VOSKELT_SYSOP_LOG names, " + path + " (" + closed + "; " + noLog + ")"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const PrivateDev dev(c.systemLog);
     if (!dev.reason().empty()) GTEST_SKIP() << dev.reason();

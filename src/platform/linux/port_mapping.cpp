@@ -39,7 +39,7 @@ std::optional<std::string> PortMapping::portDevicePath(std::string_view portName
 
 std::string PortMapping::origin(int number) const {
   if (number == 1 && handed_) return "the line handed over";
-  const std::string variable = "VOSKELT_COM" + std::to_string(number);
+  std::string variable = "VOSKELT_COM" + std::to_string(number);
   const char* mapped = std::getenv(variable.c_str());
   if (mapped != nullptr && *mapped != '\0') return variable;
   return variable + " unset";
