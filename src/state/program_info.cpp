@@ -60,7 +60,9 @@ constexpr std::string_view kUsage =
     "standard error as well where that is not the caller's line. No file is\n"
     "written, no sysop's line sent, no COMMAND started; the status is the run's\n"
     "where it would fail (1, 2, 3), else 126 or 127 where COMMAND could not be\n"
-    "started, else 0.\n"
+    "started, else 0. Two lines of a report, for a slow door not executable:\n"
+    "  Command: ./chess cannot be started: Permission denied (status 126)\n"
+    "  Status: 126, the greeting would be sent, but COMMAND would not start\n"
     "\n"
     "Files:\n"
     "  CONFIG          the caller's port (COM1 or COM2), the caller record's path\n"
@@ -114,7 +116,8 @@ constexpr std::string_view kUsage =
     "or else in the file VOSKELT_SYSOP_LOG names.\n"
     "\n"
     "Only the single argument --help, -h or --version gives this text or the\n"
-    "version; every other command line is a door run.\n"
+    "version; every other command line is a door run, or its check with --check\n"
+    "first.\n"
     "\n"
     "More: the voskelt(1) manual page and README.md in share/doc/voskelt.\n";
 
