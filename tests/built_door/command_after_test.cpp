@@ -494,7 +494,10 @@ TEST_F(CommandAfterTest, CommandThatCannotStartEndsWithItsStatusThoughNoSysopRea
     const Started door = host.start(VOSKELT_DOOR_PATH, arguments);
     EXPECT_TRUE(door.ending.exited && door.ending.exitStatus == 127)
         << ::testing::PrintToString(door);
-    EXPECT_EQ(door.callerBytes, greetingBytes(dropFile ? "John" : "JOHN", "CHESS", true));
+    // The colours end before the line is closed, so before the command is
+    // tried.
+    EXPECT_EQ(door.callerBytes,
+              greetingBytes(dropFile ? "John" : "JOHN", "CHESS", true) + kOwnColors);
     EXPECT_FALSE(fileExists("VOSKELT.ERR"));
   }
 }
