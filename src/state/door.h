@@ -26,6 +26,10 @@ inline constexpr int kCarrierLost = 3;
 // the door's trouble, not the caller's, who chose the door.
 inline bool commandFollows(int status) { return status != exit_status::kCarrierLost; }
 
+// What comes after the run: the host takes the call back, or the command
+// the host named after "--" takes the process over, on the caller's line.
+enum class AfterRun { Host, Command };
+
 // What voskelt --check keeps of a run for its report.
 struct RunCheck {
   std::optional<CommandSearch> command;
@@ -45,10 +49,11 @@ class Door {
 
   // Plays the whole run for the given command text and returns the exit
   // status; every road ends in the exit sequence.
-  int run(std::string_view commandText);
+  int run(std::string_view commandText, AfterRun after = AfterRun::Host);
   // The same for a door started as "voskelt --drop-file PATH DOOR-NAME":
   // no door configuration, the caller's line handed over by the host.
-  int runWithDropFile(std::string_view path, std::string_view doorName);
+  int runWithDropFile(std::string_view path, std::string_view doorName,
+                      AfterRun after = AfterRun::Host);
   // The sysop's line for the command after the door, which could not be
   // started once the run had ended.
   void reportCommandNotStarted(std::string_view command, std::string_view reason);
@@ -113,6 +118,9 @@ class Door {
   // The steps of the exit sequence; the greeting's last step runs them and
   // returns (see RunEnded).
   void runExitSequence();
+  // Gives the caller's terminal its own colours back for the command after
+  // the door.
+  void endLineColors();
   void appendErrorLog();
   // The error log's line for the pending error, without its line end.
   [[nodiscard]] std::string errorLogLine();
@@ -178,6 +186,7 @@ class Door {
     bool portRefused = false;
     bool carrierFoundLost = false;
     bool errorLogged = false;
+    bool lineColorsEnded = false;
     bool channelClosed = false;
     bool dtrRaised = false;
     bool carrierChecked = false;
@@ -185,6 +194,7 @@ class Door {
   };
 
   Platform platform_;
+  AfterRun after_ = AfterRun::Host;
   DoorState state_;
   Outcome outcome_;
   std::optional<RunCheck> check_;

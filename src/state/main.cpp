@@ -75,11 +75,16 @@ int main(int argc, char** argv) {
     door.checkOnly(command == nullptr ? std::nullopt
                                       : std::optional(voskelt::searchCommand(command)));
   }
-  const int status = withDropFile
-                         ? door.runWithDropFile(argc > first + 1 ? argv[first + 1] : "",
-                                                joinedArguments(argv, first + 2, separator))
-                         : door.run(joinedArguments(argv, first, separator));
-  if (check || command == nullptr || !voskelt::commandFollows(status)) return status;
+  // A check is never followed by the command.
+  const voskelt::AfterRun after =
+      check || command == nullptr ? voskelt::AfterRun::Host : voskelt::AfterRun::Command;
+  const int status =
+      withDropFile ? door.runWithDropFile(argc > first + 1 ? argv[first + 1] : "",
+                                          joinedArguments(argv, first + 2, separator), after)
+                   : door.run(joinedArguments(argv, first, separator), after);
+  if (after == voskelt::AfterRun::Host || !voskelt::commandFollows(status)) return status;
+  // The exec skips the console's destructor.
+  console.finish();
   const voskelt::CommandNotStarted failure = voskelt::replaceProcessWith(command);
   door.reportCommandNotStarted(command[0] == nullptr ? "" : command[0], failure.reason);
   return failure.exitStatus;

@@ -139,12 +139,13 @@ int DoorTest::runOnce(const std::function<int(Door&)>& run) {
   return status;
 }
 
-int DoorTest::runDoor(const std::string& commandText) {
-  return runOnce([&](Door& door) { return door.run(commandText); });
+int DoorTest::runDoor(const std::string& commandText, AfterRun after) {
+  return runOnce([&](Door& door) { return door.run(commandText, after); });
 }
 
-int DoorTest::runDoorWithDropFile(const std::string& path, const std::string& doorName) {
-  return runOnce([&](Door& door) { return door.runWithDropFile(path, doorName); });
+int DoorTest::runDoorWithDropFile(const std::string& path, const std::string& doorName,
+                                  AfterRun after) {
+  return runOnce([&](Door& door) { return door.runWithDropFile(path, doorName, after); });
 }
 
 int DoorTest::checkDoor(const std::string& commandText, std::optional<CommandSearch> command) {
