@@ -78,10 +78,10 @@ int main(int argc, char** argv) {
   // A check is never followed by the command.
   const voskelt::AfterRun after =
       check || command == nullptr ? voskelt::AfterRun::Host : voskelt::AfterRun::Command;
-  const int status =
-      withDropFile ? door.runWithDropFile(argc > first + 1 ? argv[first + 1] : "",
-                                          joinedArguments(argv, first + 2, separator), after)
-                   : door.run(joinedArguments(argv, first, separator), after);
+  const int status = withDropFile
+                         ? door.runWithDropFile(argc > first + 1 ? argv[first + 1] : "",
+                                                joinedArguments(argv, first + 2, separator), after)
+                         : door.run(joinedArguments(argv, first, separator), after);
   if (after == voskelt::AfterRun::Host || !voskelt::commandFollows(status)) return status;
   // The exec skips the console's destructor.
   console.finish();
