@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -352,9 +353,14 @@ TEST_F(SystemLogTest, TheCheckTellsWhereTheLineWouldGoAndSendsNone) {
     }
     surroundings.environmentChanges = {c.sysopLogFile ? "VOSKELT_SYSOP_LOG=" + path
                                                       : "VOSKELT_SYSOP_LOG"};
+    const auto entries = [] {
+      return std::set<fs::path>(fs::directory_iterator("."), fs::directory_iterator{});
+    };
+    const std::set<fs::path> before = entries();
     DoorProcess door(surroundings);
     line.writeEnd.reset();
     Ended ended = door.wait();
+    EXPECT_EQ(entries(), before);
     if (c.errorIsTheLine) harness::readAvailable(line.readEnd.get(), ended.output);
     EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
     // Once, on the caller's line alone.
