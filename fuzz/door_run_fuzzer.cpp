@@ -208,6 +208,9 @@ struct RunResult {
   std::string log;
   bool logExists = false;
   std::vector<std::string> diagnostics;
+  // What the same run as voskelt --check put out: the report, wherever it
+  // went.
+  std::vector<std::string> checkOutputs;
 };
 
 // With VOSKELT_FUZZ_SHOW set, each run is told on standard error, to see
@@ -377,7 +380,9 @@ void checkRun(const voskelt::DoorState& state, const RunResult& run, const Timed
   }
 }
 
-RunResult runOnce(const Sections& sections) {
+// The run with `check`: every output it made, which the report's must be,
+// and no trace left of a failure but in the report.
+RunResult runOnce(const Sections& sections, bool check) {
   voskelt::sim::SimulatedFiles files;
   files.write(kConfigName, sections[kConfig]);
   files.write(kRecordName, sections[kRecord]);
@@ -404,6 +409,7 @@ RunResult runOnce(const Sections& sections) {
 
   RunResult run;
   voskelt::Door door({serial, modem, console, environment, clock, files, diagnostics, handedLine});
+  if (check) door.checkOnly(std::nullopt);
   const std::optional<DropFileCommand> command = dropFileCommand(sections[kCommand]);
   run.status = command ? door.runWithDropFile(command->path, command->doorName)
                        : door.run(sections[kCommand]);
@@ -416,8 +422,23 @@ RunResult runOnce(const Sections& sections) {
     run.logExists = true;
     run.log = log->bytes;
   }
+  if (check) {
+    require(!run.logExists && run.diagnostics.empty() && diagnostics.reportCopies.size() == 1,
+            "a check logs nothing and reports once");
+    for (const SerialEvent& event : run.serial) run.checkOutputs.push_back(event.text);
+    for (const voskelt::sim::ConsoleText& text : run.console) run.checkOutputs.push_back(text.text);
+    run.checkOutputs.push_back(diagnostics.reportCopies.front().first);
+    return run;
+  }
   showRun(door.state(), run, modem);
   checkRun(door.state(), run, serial, modem, files, sections);
+  return run;
+}
+
+// The run, and the same run as voskelt --check.
+RunResult runOnce(const Sections& sections) {
+  RunResult run = runOnce(sections, false);
+  run.checkOutputs = runOnce(sections, true).checkOutputs;
   return run;
 }
 
@@ -444,6 +465,7 @@ std::vector<std::string> outputsOf(const RunResult& run) {
   for (const voskelt::sim::ConsoleText& text : run.console) outputs.push_back(text.text);
   outputs.push_back(run.log);
   outputs.insert(outputs.end(), run.diagnostics.begin(), run.diagnostics.end());
+  outputs.insert(outputs.end(), run.checkOutputs.begin(), run.checkOutputs.end());
   return outputs;
 }
 
@@ -684,7 +706,7 @@ RunResult runWithOtherPassword(const Sections& sections, std::size_t offset, std
 void requireSameRuns(const RunResult& first, const RunResult& second) {
   require(first.status == second.status && sameSerial(first.serial, second.serial) &&
               sameConsole(first.console, second.console) && first.log == second.log &&
-              first.diagnostics == second.diagnostics,
+              first.diagnostics == second.diagnostics && first.checkOutputs == second.checkOutputs,
           "the password never leaves the door");
 }
 

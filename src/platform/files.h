@@ -63,6 +63,15 @@ class FileSystem {
   // Why the last call that failed did, in the system's words for the sysop
   // ("No such file or directory").
   [[nodiscard]] virtual std::string failureReason() const = 0;
+
+  // For voskelt --check, which changes no file. The directory relative
+  // paths start from.
+  [[nodiscard]] virtual std::string currentDirectory() = 0;
+  // Whether appendLine could append to `path` (creating it) as the user the
+  // door runs as, found without opening it; failureReason() says why not.
+  [[nodiscard]] virtual bool couldAppend(const std::string& path) = 0;
+  // That user, as the sysop would name it: "nobody (65534)".
+  [[nodiscard]] virtual std::string userName() = 0;
 };
 
 // Why a path cannot name a file at all; empty for a usable one.

@@ -22,6 +22,9 @@ class HandedLine {
   // drop file is read, it may move COM1 from standard output to the socket.
   [[nodiscard]] virtual ErrorNumber takeOver(std::optional<int> socketHandle) = 0;
   [[nodiscard]] virtual std::string failureReason() const = 0;
+  // For voskelt --check: why the last take-over that succeeded took the
+  // line it took, as a sysop would say it.
+  [[nodiscard]] virtual std::string choice() const = 0;
 };
 
 }  // namespace voskelt

@@ -26,6 +26,10 @@ class SerialChannel {
   // or address".
   [[nodiscard]] virtual std::string device() const = 0;
   [[nodiscard]] virtual std::string failureReason() const = 0;
+  // For voskelt --check: what the open line is and what led the port to it,
+  // as a sysop would say it ("/dev/ttyUSB0, a device at 38400 bits/s;
+  // COM1 is VOSKELT_COM1"); empty when the line is not open.
+  [[nodiscard]] virtual std::string lineDescription() const = 0;
 };
 
 }  // namespace voskelt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace voskelt {
@@ -16,6 +17,14 @@ class SysopDiagnostics {
   virtual void setCallerPort(std::string_view portName) = 0;
   // One line, without its line end.
   virtual void report(std::string_view line) = 0;
+
+  // For voskelt --check, which reports nothing: where report() would put a
+  // line now, and why not elsewhere ("the system log (standard error is
+  // the caller's line)"), or "nowhere (...)".
+  [[nodiscard]] virtual std::string destination() = 0;
+  // The check's report on standard error too, unless that is the caller's
+  // line, goes nowhere, or is the console that `onConsole` says showed it.
+  virtual void copyReport(std::string_view report, bool onConsole) = 0;
 };
 
 }  // namespace voskelt

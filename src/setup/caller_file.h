@@ -11,18 +11,6 @@
 
 namespace voskelt {
 
-// The caller files the door reads.
-enum class CallerFileLayout {
-  Door32Sys,
-  DoorSys,
-  DorinfoDef,
-  ChainTxt,
-  CallinfoBbs,
-  SfdoorsDat,
-  TribbsSys,
-  NewerPcboard,
-  Pcboard1988
-};
 
 // A yes-or-no fact that one line of a text layout tells.
 struct LineMark {

@@ -96,6 +96,7 @@ void Door::readCallerRecord() {
   }
   state_.callerFacts =
       callerFacts(layout, bytes, fromDropFile ? StartForm::DropFile : StartForm::DoorConfiguration);
+  if (check_) check_->layout = layout;
   const CallerFacts& facts = state_.callerFacts;
   state_.localDisplay = facts.localDisplay ? 1 : 0;
   state_.ansiGraphics = facts.ansiGraphics ? 1 : 0;

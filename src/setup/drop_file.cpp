@@ -1,3 +1,5 @@
+#include "setup/drop_file.h"
+
 #include <chrono>
 #include <optional>
 #include <vector>
@@ -14,28 +16,18 @@ std::optional<int> rankOf(const DirectoryEntry& entry) {
   return dropFileRank(entry.name);
 }
 
-// A host writes all its drop files for a call together: those modified
-// within this long before the newest are that call's.
-constexpr std::chrono::seconds kOneCall{10};
-
 // Of the files of the latest call, the one whose name ranks first; of the
 // same rank, the one modified last, then the lower byte order, so that the
 // choice never depends on the listing's order. A file left from an older
 // call is never read before a fresh one.
 const DirectoryEntry* dropFileOfTheLatestCall(const std::vector<DirectoryEntry>& entries) {
-  std::optional<std::chrono::nanoseconds> newest;
-  for (const DirectoryEntry& entry : entries) {
-    if (rankOf(entry) && (!newest || entry.modified > *newest)) newest = entry.modified;
-  }
-  if (!newest) return nullptr;
-  using std::chrono::nanoseconds;
-  const nanoseconds oldest =
-      *newest < nanoseconds::min() + kOneCall ? nanoseconds::min() : *newest - kOneCall;
+  const std::optional<std::chrono::nanoseconds> oldest = latestCallStart(entries);
+  if (!oldest) return nullptr;
   const DirectoryEntry* best = nullptr;
   int bestRank = 0;
   for (const DirectoryEntry& entry : entries) {
     const std::optional<int> rank = rankOf(entry);
-    if (!rank || entry.modified < oldest) continue;
+    if (!rank || entry.modified < *oldest) continue;
     const bool better =
         best == nullptr || *rank < bestRank ||
         (*rank == bestRank && (entry.modified > best->modified ||
@@ -49,6 +41,19 @@ const DirectoryEntry* dropFileOfTheLatestCall(const std::vector<DirectoryEntry>&
 }
 
 }  // namespace
+
+bool isDropFile(const DirectoryEntry& entry) { return rankOf(entry).has_value(); }
+
+std::optional<std::chrono::nanoseconds> latestCallStart(
+    const std::vector<DirectoryEntry>& entries) {
+  std::optional<std::chrono::nanoseconds> newest;
+  for (const DirectoryEntry& entry : entries) {
+    if (isDropFile(entry) && (!newest || entry.modified > *newest)) newest = entry.modified;
+  }
+  if (!newest) return std::nullopt;
+  using std::chrono::nanoseconds;
+  return *newest < nanoseconds::min() + kOneCall ? nanoseconds::min() : *newest - kOneCall;
+}
 
 // Taken first, so that no sysop's line of a failure to come reaches a
 // caller whose terminal is also the door's standard error.

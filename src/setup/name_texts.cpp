@@ -18,4 +18,12 @@ std::string shownPortName(std::string_view name) {
   return std::string(name);
 }
 
+std::string shownSafely(std::string_view text) {
+  std::string shown(text);
+  for (char& byte : shown) {
+    if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F) byte = '?';
+  }
+  return shown;
+}
+
 }  // namespace voskelt

@@ -13,4 +13,9 @@ std::string normalizedPortName(std::string_view name);
 // settings text needs.
 std::string shownPortName(std::string_view name);
 
+// Texts from files and the command line go to the sysop's terminal and,
+// in voskelt --check, to the caller's: their control bytes become "?", so
+// that they cannot work either.
+std::string shownSafely(std::string_view text);
+
 }  // namespace voskelt

@@ -79,7 +79,8 @@ void Door::checkPortSetting() {
 
   std::string& name = state_.portName;
   if (name.size() < 4 || !isOneOf(std::string_view(name).substr(0, 4), kAcceptedPorts)) {
-    platform_.console.printLine("Invalid Communications port [" + name + "] specified");
+    if (!check_)
+      platform_.console.printLine("Invalid Communications port [" + name + "] specified");
     reportToSysop({state_.configPath,
                    "the port name \"" + name +
                        "\" does not begin with COM1, com1, COM2 or com2; the run ends without a "

@@ -31,9 +31,20 @@ void Door::runExitSequence() {
   // A run adds one line at most: the step is marked done before it is
   // tried, so neither a log that cannot be written nor a failure after the
   // line (the close) leads to another attempt.
+  // voskelt --check tells the line in its report instead.
   if (state_.errorNumber != error::kNone && !outcome_.errorLogged) {
     outcome_.errorLogged = true;
-    appendErrorLog();
+    if (!check_) appendErrorLog();
+  }
+
+  // The command after the door would otherwise start in the last colour
+  // the door sent; a caller who has gone gets no command, nor this.
+  if (!outcome_.lineColorsEnded) {
+    outcome_.lineColorsEnded = true;
+    if (after_ == AfterRun::Command && state_.portOpen == 1 && state_.lineColored == 1 &&
+        !outcome_.carrierFoundLost) {
+      endLineColors();
+    }
   }
 
   if (!outcome_.channelClosed) {
@@ -56,10 +67,22 @@ void Door::runExitSequence() {
     outcome_.carrierChecked = true;
     if (state_.localMode == 0 && state_.modemStatusPort != 0 && carrierLost() == 1) {
       outcome_.carrierFoundLost = true;
-      selectColor(ColorSlot::Red);
-      platform_.console.printLine("Carrier Lost...... Returning to PCBoard");
-      selectColor(ColorSlot::Yellow);
+      if (!check_) {
+        selectColor(ColorSlot::Red);
+        platform_.console.printLine("Carrier Lost...... Returning to PCBoard");
+        selectColor(ColorSlot::Yellow);
+      }
     }
+  }
+}
+
+// Under the exit sequence's label: a failed write here is reported at once,
+// not counted with the send routines' writes, and the run goes on to the
+// close.
+void Door::endLineColors() {
+  checkCarrier();
+  if (const ErrorNumber failed = state_.serialChannel.write(kAnsiOwnColors)) {
+    fail(failed, lineFailure("cannot reset the colours on the caller's line"));
   }
 }
 

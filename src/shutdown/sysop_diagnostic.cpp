@@ -3,20 +3,6 @@
 
 namespace voskelt {
 
-namespace {
-
-// Texts from files and the command line go to the sysop's terminal: their
-// control bytes must not work it.
-std::string shownSafely(std::string_view text) {
-  std::string shown(text);
-  for (char& byte : shown) {
-    if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F) byte = '?';
-  }
-  return shown;
-}
-
-}  // namespace
-
 Door::Diagnosis Door::fileFailure(const std::string& path, std::string doing,
                                   const FileSystem& files) {
   return {path, std::move(doing), files.failureReason()};
@@ -47,6 +33,11 @@ void Door::reportToSysop(const Diagnosis& diagnosis, ErrorNumber number, LineLab
   }
   if (number != error::kNone) {
     line += " (error " + std::to_string(number) + " in line " + std::to_string(label) + ")";
+  }
+  // voskelt --check tells the line in its report instead.
+  if (check_) {
+    check_->sysopLines.push_back(shownSafely(line));
+    return;
   }
   platform_.diagnostics.report(shownSafely(line));
 }

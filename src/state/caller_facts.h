@@ -10,6 +10,20 @@ namespace voskelt {
 // drop file, handing the caller's line over.
 enum class StartForm { DoorConfiguration, DropFile };
 
+// The caller files the door reads, each a row of the table of readers
+// (src/setup/caller_file.cpp).
+enum class CallerFileLayout {
+  Door32Sys,
+  DoorSys,
+  DorinfoDef,
+  ChainTxt,
+  CallinfoBbs,
+  SfdoorsDat,
+  TribbsSys,
+  NewerPcboard,
+  Pcboard1988
+};
+
 // The rate of a caller file that gives none.
 inline constexpr std::string_view kDefaultRate = "38400";
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/command_search.h"
 #include "platform/platform.h"
 #include "state/color_slot.h"
 #include "state/door_state.h"
@@ -22,6 +25,21 @@ inline constexpr int kCarrierLost = 3;
 // the door's trouble, not the caller's, who chose the door.
 inline bool commandFollows(int status) { return status != exit_status::kCarrierLost; }
 
+// What comes after the run: the host takes the call back, or the command
+// the host named after "--" takes the process over, on the caller's line.
+enum class AfterRun { Host, Command };
+
+// What voskelt --check keeps of a run for its report.
+struct RunCheck {
+  std::optional<CommandSearch> command;
+  // The sysop's lines of the run, told in the report instead.
+  std::vector<std::string> sysopLines;
+  std::optional<CallerFileLayout> layout;
+  // The caller's line as it was while open.
+  std::string callerLine;
+  bool reportShown = false;
+};
+
 // One run of the door: start-up, set-up, greeting, exit sequence. The
 // routines work on the one state record and take no arguments.
 class Door {
@@ -30,13 +48,21 @@ class Door {
 
   // Plays the whole run for the given command text and returns the exit
   // status; every road ends in the exit sequence.
-  int run(std::string_view commandText);
+  int run(std::string_view commandText, AfterRun after = AfterRun::Host);
   // The same for a door started as "voskelt --drop-file PATH DOOR-NAME":
   // no door configuration, the caller's line handed over by the host.
-  int runWithDropFile(std::string_view path, std::string_view doorName);
+  int runWithDropFile(std::string_view path, std::string_view doorName,
+                      AfterRun after = AfterRun::Host);
   // The sysop's line for the command after the door, which could not be
   // started once the run had ended.
   void reportCommandNotStarted(std::string_view command, std::string_view reason);
+  // Makes the next run a check of itself (voskelt --check): every step up
+  // to the greeting as in a run, then a report in the greeting's place (or,
+  // for a run that ends before it, where its notices would show); nothing
+  // for the sysop's lines or the error log. `command` is the search for
+  // the command after "--", if there is one; the run returns the status
+  // that the check gives (check_report.cpp).
+  void checkOnly(std::optional<CommandSearch> command);
 
   [[nodiscard]] const DoorState& state() const { return state_; }
 
@@ -47,9 +73,21 @@ class Door {
   void startUp(std::string_view commandText);
   void startUpWithDropFile(std::string_view path, std::string_view doorName);
   [[nodiscard]] int exitStatus() const;
+  // The exit status once the run has ended; a check shows its report first
+  // where the run ended before it.
+  [[nodiscard]] int endOfRun();
+  void greetOrReport();
   void splitCommandLine();
   void commandTextPass();
   void sendGreeting();
+  // voskelt --check (check_report.cpp): the report in the greeting's
+  // place, or on the console for a run that ended before it.
+  void writeReport();
+  void showReportOnConsole();
+  [[nodiscard]] std::vector<std::string> reportLines();
+  void addCallerFileLines(std::vector<std::string>& lines);
+  [[nodiscard]] std::string callerLineText() const;
+  [[nodiscard]] int checkStatus() const;
 
   // Set-up.
   void prepareRun();
@@ -79,7 +117,13 @@ class Door {
   // The steps of the exit sequence; the greeting's last step runs them and
   // returns (see RunEnded).
   void runExitSequence();
+  // Gives the caller's terminal its own colours back for the command after
+  // the door.
+  void endLineColors();
   void appendErrorLog();
+  // The error log's line for the pending error, without its line end.
+  [[nodiscard]] std::string errorLogLine();
+  static constexpr const char* kErrorLogName = "VOSKELT.ERR";
   // What the sysop's diagnostic line says of a failure: the file or device,
   // what the step was doing with it, and why it failed.
   struct Diagnosis {
@@ -141,6 +185,7 @@ class Door {
     bool portRefused = false;
     bool carrierFoundLost = false;
     bool errorLogged = false;
+    bool lineColorsEnded = false;
     bool channelClosed = false;
     bool dtrRaised = false;
     bool carrierChecked = false;
@@ -148,8 +193,10 @@ class Door {
   };
 
   Platform platform_;
+  AfterRun after_ = AfterRun::Host;
   DoorState state_;
   Outcome outcome_;
+  std::optional<RunCheck> check_;
   // The failure being handled, and the last failed write let pass.
   Diagnosis diagnosis_;
   Diagnosis passedWrite_;

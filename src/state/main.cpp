@@ -1,9 +1,11 @@
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/linux/clock.h"
+#include "platform/linux/command_search.h"
 #include "platform/linux/environment.h"
 #include "platform/linux/files.h"
 #include "platform/linux/handed_line.h"
@@ -46,9 +48,13 @@ int main(int argc, char** argv) {
   if (const auto info = voskelt::programInfoText(joinedArguments(argv, 1, argc))) {
     return voskelt::showProgramInfo(*info);
   }
+  // "--check" before the very arguments of a run tries that run.
+  const bool check = argc >= 2 && std::string_view(argv[1]) == "--check";
+  const int first = check ? 2 : 1;
   // The drop file's path may hold blanks and slashes: it stays one argument.
-  const bool withDropFile = argc >= 2 && std::string_view(argv[1]) == "--drop-file";
-  const int separator = commandSeparator(argc, argv, withDropFile ? 3 : 1);
+  const bool withDropFile = argc > first && std::string_view(argv[first]) == "--drop-file";
+  const int separator = commandSeparator(argc, argv, withDropFile ? first + 2 : first);
+  char* const* command = separator < argc ? argv + separator + 1 : nullptr;
 
   voskelt::PortMapping ports;
   voskelt::LinuxHandedLine handedLine(ports);
@@ -63,12 +69,22 @@ int main(int argc, char** argv) {
   voskelt::LinuxFileSystem files;
   voskelt::LinuxSysopDiagnostics diagnostics(STDERR_FILENO, STDOUT_FILENO, ports,
                                              voskelt::writeToSystemLog, voskelt::sysopLogFile());
+  diagnostics.probeSinksWith(voskelt::systemLogState, voskelt::sysopLogFileState);
   voskelt::Door door({serial, modem, console, environment, clock, files, diagnostics, handedLine});
-  const int status = withDropFile ? door.runWithDropFile(argc >= 3 ? argv[2] : "",
-                                                         joinedArguments(argv, 3, separator))
-                                  : door.run(joinedArguments(argv, 1, separator));
-  if (separator == argc || !voskelt::commandFollows(status)) return status;
-  char* const* command = argv + separator + 1;
+  if (check) {
+    door.checkOnly(command == nullptr ? std::nullopt
+                                      : std::optional(voskelt::searchCommand(command)));
+  }
+  // A check is never followed by the command.
+  const voskelt::AfterRun after =
+      check || command == nullptr ? voskelt::AfterRun::Host : voskelt::AfterRun::Command;
+  const int status = withDropFile
+                         ? door.runWithDropFile(argc > first + 1 ? argv[first + 1] : "",
+                                                joinedArguments(argv, first + 2, separator), after)
+                         : door.run(joinedArguments(argv, first, separator), after);
+  if (after == voskelt::AfterRun::Host || !voskelt::commandFollows(status)) return status;
+  // The exec skips the console's destructor.
+  console.finish();
   const voskelt::CommandNotStarted failure = voskelt::replaceProcessWith(command);
   door.reportCommandNotStarted(command[0] == nullptr ? "" : command[0], failure.reason);
   return failure.exitStatus;

@@ -5,22 +5,30 @@ namespace voskelt {
 
 Door::Door(const Platform& platform) : platform_(platform), state_(platform.serial) {}
 
-int Door::run(std::string_view commandText) {
+int Door::run(std::string_view commandText, AfterRun after) {
+  after_ = after;
   try {
     startUp(commandText);
   } catch (const RunEnded&) {
     // Every road ends here, after the exit sequence.
   }
-  return exitStatus();
+  return endOfRun();
 }
 
-int Door::runWithDropFile(std::string_view path, std::string_view doorName) {
+int Door::runWithDropFile(std::string_view path, std::string_view doorName, AfterRun after) {
+  after_ = after;
   try {
     startUpWithDropFile(path, doorName);
   } catch (const RunEnded&) {
     // As in `run`.
   }
-  return exitStatus();
+  return endOfRun();
+}
+
+int Door::endOfRun() {
+  if (!check_) return exitStatus();
+  if (!check_->reportShown) showReportOnConsole();
+  return checkStatus();
 }
 
 int Door::exitStatus() const {
@@ -39,7 +47,7 @@ void Door::startUp(std::string_view commandText) {
   commandTextPass();
   splitCommandLine();
   prepareRun();
-  sendGreeting();
+  greetOrReport();
 }
 
 void Door::startUpWithDropFile(std::string_view path, std::string_view doorName) {
@@ -49,7 +57,15 @@ void Door::startUpWithDropFile(std::string_view path, std::string_view doorName)
   state_.dropFilePath = path;
   state_.doorName = trimTrailingBlanks(doorName);
   prepareRun();
-  sendGreeting();
+  greetOrReport();
+}
+
+void Door::greetOrReport() {
+  if (check_) {
+    writeReport();
+  } else {
+    sendGreeting();
+  }
 }
 
 // Linux paths are case-sensitive, so the pass only trims blanks.

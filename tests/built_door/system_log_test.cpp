@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -296,7 +297,8 @@ TEST_F(SystemLogTest, ACommandThatCannotStartIsToldInTheSystemLog) {
   EXPECT_TRUE(exitedWith(ended, 127)) << ::testing::PrintToString(ended);
   std::string callerBytes;
   harness::readAvailable(line.readEnd.get(), callerBytes);
-  EXPECT_EQ(callerBytes, greetingBytes("JOHN", "CHESS", true));
+  // The line's colours end before the close, so before the command is tried.
+  EXPECT_EQ(callerBytes, greetingBytes("JOHN", "CHESS", true) + "\x1b[0m");
   const std::vector<std::string> messages = dev.messages();
   ASSERT_EQ(messages.size(), 1U);
   EXPECT_EQ(messages.front().substr(4 + 15),
@@ -304,6 +306,78 @@ TEST_F(SystemLogTest, ACommandThatCannotStartIsToldInTheSystemLog) {
                 "]: voskelt-no-such-command: cannot start the door's command: No such file or "
                 "directory");
   EXPECT_FALSE(fs::exists("VOSKELT.ERR"));
+}
+
+// voskelt --check tells where a failure's line would go, and sends none:
+// with the caller record missing, the report on standard output (the
+// caller's line) is all the run writes.
+TEST_F(SystemLogTest, TheCheckTellsWhereTheLineWouldGoAndSendsNone) {
+  struct Case {
+    const char* name;
+    bool systemLog;
+    bool logFull;
+    bool errorIsTheLine;  // else closed, as the door finds /dev/null there
+    bool sysopLogFile;
+    std::string destination;
+  };
+  const std::string path = (fs::current_path() / "sysop.log").string();
+  const std::string closed = "standard error is /dev/null, a character device";
+  const std::string noLog = "no system log (/dev/log: No such file or directory)";
+  const std::vector<Case> cases = {
+      Case{"a system log, standard error the caller's line", true, false, true, false,
+           "the system log (standard error is the caller's line)"},
+      Case{"no system log, no VOSKELT_SYSOP_LOG", false, false, false, false,
+           "nowhere (" + closed + "; " + noLog + "; VOSKELT_SYSOP_LOG is not set)"},
+      Case{"a full system log", true, true, false, false,
+           "nowhere (" + closed +
+               "; the system log, whose queue is full; VOSKELT_SYSOP_LOG is not set)"},
+      Case{"no system log, VOSKELT_SYSOP_LOG", false, false, false, true,
+           "the file VOSKELT_SYSOP_LOG names, " + path + " (" + closed + "; " + noLog + ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PrivateDev dev(c.systemLog);
+    if (!dev.reason().empty()) GTEST_SKIP() << dev.reason();
+    const std::size_t filler = c.logFull ? dev.fill() : 0;
+    fs::remove("PCBOARD.SYS");
+    harness::Pipe line;
+    harness::openPipe(line);
+    Surroundings surroundings;
+    surroundings.arguments = {"--check", "DOOR.CFG/CHESS"};
+    surroundings.com1 = "-";
+    if (c.errorIsTheLine) {
+      surroundings.output = line.writeEnd.get();
+      surroundings.errors = line.writeEnd.get();
+    } else {
+      surroundings.closed = {STDERR_FILENO};
+    }
+    surroundings.environmentChanges = {c.sysopLogFile ? "VOSKELT_SYSOP_LOG=" + path
+                                                      : "VOSKELT_SYSOP_LOG"};
+    const auto entries = [] {
+      return std::set<fs::path>(fs::directory_iterator("."), fs::directory_iterator{});
+    };
+    const std::set<fs::path> before = entries();
+    DoorProcess door(surroundings);
+    line.writeEnd.reset();
+    Ended ended = door.wait();
+    EXPECT_EQ(entries(), before);
+    if (c.errorIsTheLine) harness::readAvailable(line.readEnd.get(), ended.output);
+    EXPECT_TRUE(exitedWith(ended, exit_status::kErrorLogged)) << ::testing::PrintToString(ended);
+    // Once, on the caller's line alone.
+    EXPECT_EQ(ended.output.find("voskelt --check: "), 0U) << ended.output;
+    EXPECT_EQ(ended.output.find("voskelt --check: ", 1), std::string::npos) << ended.output;
+    EXPECT_NE(ended.output.find("\r\nFailure reasons go to: " + c.destination + "\r\n"),
+              std::string::npos)
+        << ended.output;
+    EXPECT_NE(ended.output.find("\r\nFailure: PCBOARD.SYS: cannot read the caller record: No "
+                                "such file or directory (error 53 in line 10040)\r\n"),
+              std::string::npos)
+        << ended.output;
+    EXPECT_EQ(dev.messages(), std::vector<std::string>(filler, "filler"));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists("VOSKELT.ERR"));
+    writeFile("PCBOARD.SYS", callerRecordBytes(remoteAnsiCaller()));
+  }
 }
 
 }  // namespace

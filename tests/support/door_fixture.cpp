@@ -133,20 +133,35 @@ bool DoorTest::fileExists(const std::string& name) const { return sim.files.find
 
 void DoorTest::removeFile(const std::string& name) { sim.files.remove(name); }
 
-int DoorTest::runDoor(const std::string& commandText) {
+int DoorTest::runOnce(const std::function<int(Door&)>& run) {
   Door door({sim.serial, sim.modem, sim.console, sim.environment, sim.clock, files(),
              sim.diagnostics, sim.handedLine});
-  const int status = door.run(commandText);
+  const int status = run(door);
   finalState_.emplace(door.state());
   return status;
 }
 
-int DoorTest::runDoorWithDropFile(const std::string& path, const std::string& doorName) {
-  Door door({sim.serial, sim.modem, sim.console, sim.environment, sim.clock, files(),
-             sim.diagnostics, sim.handedLine});
-  const int status = door.runWithDropFile(path, doorName);
-  finalState_.emplace(door.state());
-  return status;
+int DoorTest::runDoor(const std::string& commandText, AfterRun after) {
+  return runOnce([&](Door& door) { return door.run(commandText, after); });
+}
+
+int DoorTest::runDoorWithDropFile(const std::string& path, const std::string& doorName,
+                                  AfterRun after) {
+  return runOnce([&](Door& door) { return door.runWithDropFile(path, doorName, after); });
+}
+
+int DoorTest::checkDoor(const std::string& commandText, std::optional<CommandSearch> command) {
+  return runOnce([&](Door& door) {
+    door.checkOnly(std::move(command));
+    return door.run(commandText);
+  });
+}
+
+int DoorTest::checkDoorWithDropFile(const std::string& path, std::optional<CommandSearch> command) {
+  return runOnce([&](Door& door) {
+    door.checkOnly(std::move(command));
+    return door.runWithDropFile(path, "CHESS");
+  });
 }
 
 std::string noticeWords(ErrorNumber number) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -75,9 +76,17 @@ class DoorTest : public ::testing::Test {
 
   // Runs the door once on the simulated line, modem, console, environment
   // and clock, with the fixture's files; returns the exit status.
-  int runDoor(const std::string& commandText = "DOOR.CFG/CHESS");
+  int runDoor(const std::string& commandText = "DOOR.CFG/CHESS", AfterRun after = AfterRun::Host);
   // The same, started as "voskelt --drop-file PATH DOOR-NAME".
-  int runDoorWithDropFile(const std::string& path, const std::string& doorName = "CHESS");
+  int runDoorWithDropFile(const std::string& path, const std::string& doorName = "CHESS",
+                          AfterRun after = AfterRun::Host);
+
+  // The same runs as voskelt --check, with the search for the command after
+  // "--" when there is one.
+  int checkDoor(const std::string& commandText = "DOOR.CFG/CHESS",
+                std::optional<CommandSearch> command = std::nullopt);
+  int checkDoorWithDropFile(const std::string& path,
+                            std::optional<CommandSearch> command = std::nullopt);
 
   // The state record as the last run left it.
   [[nodiscard]] const DoorState& state() const { return *finalState_; }
@@ -87,6 +96,7 @@ class DoorTest : public ::testing::Test {
  private:
   // The file service of the runs.
   virtual FileSystem& files() { return sim.files; }
+  int runOnce(const std::function<int(Door&)>& run);
 
   std::optional<DoorState> finalState_;
 };

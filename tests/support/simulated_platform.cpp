@@ -222,6 +222,7 @@ ErrorNumber SimulatedFiles::readCallerFile(const std::string& path, std::string&
 }
 
 bool SimulatedFiles::isDirectory(const std::string& path) {
+  if (path == ".") return true;
   const SimulatedFile* entry = find(path);
   return entry != nullptr && entry->isDirectory;
 }
@@ -230,7 +231,7 @@ ErrorNumber SimulatedFiles::readDirectory(const std::string& path,
                                           std::vector<DirectoryEntry>& entries) {
   entries.clear();
   if (!isDirectory(path)) return failed(error::kFileNotFound, "No such file or directory");
-  const std::string prefix = path.back() == '/' ? path : path + "/";
+  const std::string prefix = path == "." ? "" : path.back() == '/' ? path : path + "/";
   for (const auto& [name, entry] : entries_) {
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
     const std::string inside = name.substr(prefix.size());
@@ -257,6 +258,18 @@ ErrorNumber SimulatedFiles::appendLine(const std::string& path, std::string_view
   file.bytes.append(line);
   spaceLeft -= line.size();
   return error::kNone;
+}
+
+bool SimulatedFiles::couldAppend(const std::string& path) {
+  const SimulatedFile* file = find(path);
+  if (file == nullptr) {
+    failureReason_ = directoryWritable ? "" : "Permission denied";
+  } else if (file->isDirectory) {
+    failureReason_ = "not a plain file";
+  } else {
+    failureReason_ = file->accessible ? "" : "Permission denied";
+  }
+  return failureReason_.empty();
 }
 
 ErrorNumber SimulatedHandedLine::takeOver(std::optional<int> socketHandle) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -38,6 +39,8 @@ class SimulatedSerial : public SerialChannel {
   // failed call.
   std::string deviceName = "/dev/ttyUSB0";
   std::string reason = "Input/output error";
+  // What the open line is, for voskelt --check.
+  std::string kind = "/dev/ttyUSB0, a device at 38400 bits/s (COM1: VOSKELT_COM1)";
   // Results of the writes to come, in order; writes beyond the script succeed.
   std::deque<ErrorNumber> writeResults;
 
@@ -53,6 +56,7 @@ class SimulatedSerial : public SerialChannel {
   ErrorNumber close() override;
   std::string device() const override { return opened ? deviceName : std::string(); }
   std::string failureReason() const override { return failed ? reason : std::string(); }
+  std::string lineDescription() const override { return isOpen ? kind : std::string(); }
 
  private:
   ErrorNumber nextWriteResult();
@@ -117,8 +121,10 @@ class FixedClock : public Clock {
  public:
   std::string date = "03-14-1991";
   std::string time = "09:05:30";
+  std::chrono::nanoseconds stamp{};
   std::string dateText() override { return date; }
   std::string timeText() override { return time; }
+  std::chrono::nanoseconds now() override { return stamp; }
 };
 
 struct SimulatedFile {
@@ -141,12 +147,17 @@ struct SimulatedFile {
 // Files in memory, keyed by the path exactly as the door names it, with the
 // numbers the Linux file service gives for the same cases: an empty path is
 // a bad file name, a missing one not found, a directory a path access
-// error. The current directory is always there.
+// error. The current directory is always there, as ".".
 class SimulatedFiles : public FileSystem {
  public:
   // What the disk still takes. An append beyond it fails as a full disk
   // does and leaves the file as it was: a line goes in whole or not at all.
   std::size_t spaceLeft = SimulatedFile::kNever;
+  // For voskelt --check: the current directory's name, whether a file can
+  // be created in it, and the user the door runs as.
+  std::string currentDirectoryName = "/srv/bbs/doors/wait";
+  bool directoryWritable = true;
+  std::string user = "bbs (1001)";
 
   // Creates or replaces a plain file.
   SimulatedFile& write(const std::string& path, std::string bytes);
@@ -164,6 +175,9 @@ class SimulatedFiles : public FileSystem {
   ErrorNumber readDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) override;
   ErrorNumber appendLine(const std::string& path, std::string_view line) override;
   std::string failureReason() const override { return failureReason_; }
+  std::string currentDirectory() override { return currentDirectoryName; }
+  bool couldAppend(const std::string& path) override;
+  std::string userName() override { return user; }
 
  private:
   // The plain file at `path` for reading, or why it cannot be opened.
@@ -180,9 +194,17 @@ class SimulatedDiagnostics : public SysopDiagnostics {
  public:
   std::vector<std::string> lines;
   std::vector<std::string> callerPorts;
+  // For voskelt --check: where a line would go, and the report's copies
+  // with whether the console had shown it.
+  std::string where = "standard error, a pipe";
+  std::vector<std::pair<std::string, bool>> reportCopies;
 
   void setCallerPort(std::string_view portName) override { callerPorts.emplace_back(portName); }
   void report(std::string_view line) override { lines.emplace_back(line); }
+  std::string destination() override { return where; }
+  void copyReport(std::string_view report, bool onConsole) override {
+    reportCopies.emplace_back(report, onConsole);
+  }
 };
 
 // The line a host hands over: standard output usable or not, and every
@@ -191,10 +213,12 @@ class SimulatedHandedLine : public HandedLine {
  public:
   bool standardOutputUsable = true;
   std::string reason = "standard output is /dev/null, a character device";
+  std::string chosen = "standard output is a pipe";
   std::vector<std::optional<int>> takeOvers;
 
   ErrorNumber takeOver(std::optional<int> socketHandle) override;
   std::string failureReason() const override { return standardOutputUsable ? "" : reason; }
+  std::string choice() const override { return chosen; }
 };
 
 class SimulatedPlatform {

@@ -19,4 +19,9 @@ std::string formatNow(const char* format) {
 std::string LinuxClock::dateText() { return formatNow("%m-%d-%Y"); }
 std::string LinuxClock::timeText() { return formatNow("%H:%M:%S"); }
 
+std::chrono::nanoseconds LinuxClock::now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+}
+
 }  // namespace voskelt

@@ -9,6 +9,7 @@ class LinuxClock : public Clock {
  public:
   std::string dateText() override;
   std::string timeText() override;
+  std::chrono::nanoseconds now() override;
 };
 
 }  // namespace voskelt

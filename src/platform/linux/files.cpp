@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -256,6 +257,60 @@ ErrorNumber LinuxFileSystem::appendLine(const std::string& path, std::string_vie
   // A late write error of the file system shows only at close.
   if (const int closeErrno = descriptor.close()) return failedWith(closeErrno, failureReason_);
   return error::kNone;
+}
+
+std::string appendRefusal(const std::string& path) {
+  if (const std::string_view unusable = unusablePathReason(path); !unusable.empty()) {
+    return std::string(unusable);
+  }
+  // As the effective user, who opens the file, not the real one.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return "not a plain file";
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return std::strerror(errno);
+    return {};
+  }
+  if (errno != ENOENT) return std::strerror(errno);
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : path.substr(0, slash);
+  if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    return std::strerror(errno);
+  }
+  return {};
+}
+
+std::string LinuxFileSystem::currentDirectory() {
+  std::string path(4096, '\0');
+  if (::getcwd(path.data(), path.size()) == nullptr)
+    return std::string("unknown: ") + std::strerror(errno);
+  path.resize(std::strlen(path.c_str()));
+  return path;
+}
+
+bool LinuxFileSystem::couldAppend(const std::string& path) {
+  failureReason_ = appendRefusal(path);
+  return failureReason_.empty();
+}
+
+// From /etc/passwd itself: the name service's calls cannot be linked into
+// the static door.
+std::string LinuxFileSystem::userName() {
+  const std::string uid = std::to_string(::geteuid());
+  std::ifstream users("/etc/passwd");
+  for (std::string entry; std::getline(users, entry);) {
+    // name:password:uid:...
+    const std::size_t nameEnd = entry.find(':');
+    if (nameEnd == std::string::npos) continue;
+    const std::size_t uidStart = entry.find(':', nameEnd + 1);
+    if (uidStart == std::string::npos) continue;
+    const std::size_t uidEnd = entry.find(':', uidStart + 1);
+    if (entry.substr(uidStart + 1, uidEnd - uidStart - 1) == uid) {
+      return entry.substr(0, nameEnd) + " (" + uid + ")";
+    }
+  }
+  return "user " + uid + ", whom /etc/passwd does not name";
 }
 
 }  // namespace voskelt

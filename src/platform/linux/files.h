@@ -17,10 +17,17 @@ class LinuxFileSystem : public FileSystem {
                                           std::vector<DirectoryEntry>& entries) override;
   [[nodiscard]] ErrorNumber appendLine(const std::string& path, std::string_view line) override;
   [[nodiscard]] std::string failureReason() const override { return failureReason_; }
+  [[nodiscard]] std::string currentDirectory() override;
+  [[nodiscard]] bool couldAppend(const std::string& path) override;
+  [[nodiscard]] std::string userName() override;
 
  private:
   std::string failureReason_;
 };
+
+// Why the user the door runs as could not append to `path` (creating it),
+// found without opening it; empty when it could.
+std::string appendRefusal(const std::string& path);
 
 // The door's number for a failed file operation's errno.
 ErrorNumber fileErrorNumber(int errnoValue);

@@ -1,10 +1,15 @@
 #include "platform/linux/handed_descriptor.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -63,6 +68,34 @@ std::string descriptorDescription(int fd) {
   if (::isatty(fd) == 1) kind = "a terminal";
   const std::string path = openedPath(fd);
   return path.empty() ? kind : path + ", " + kind;
+}
+
+std::string peerAddress(int fd) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return {};
+  std::array<char, INET6_ADDRSTRLEN> text{};
+  if (peer.ss_family == AF_INET) {
+    sockaddr_in ip{};
+    std::memcpy(&ip, &peer, sizeof ip);
+    if (::inet_ntop(AF_INET, &ip.sin_addr, text.data(), text.size()) == nullptr) return {};
+    return std::string(text.data()) + " port " + std::to_string(ntohs(ip.sin_port));
+  }
+  if (peer.ss_family == AF_INET6) {
+    sockaddr_in6 ip{};
+    std::memcpy(&ip, &peer, sizeof ip);
+    if (::inet_ntop(AF_INET6, &ip.sin6_addr, text.data(), text.size()) == nullptr) return {};
+    return std::string(text.data()) + " port " + std::to_string(ntohs(ip.sin6_port));
+  }
+  if (peer.ss_family == AF_UNIX) {
+    sockaddr_un local{};
+    std::memcpy(&local, &peer, sizeof local);
+    const std::size_t named =
+        length > offsetof(sockaddr_un, sun_path) ? length - offsetof(sockaddr_un, sun_path) : 0;
+    const std::string path(local.sun_path, ::strnlen(local.sun_path, named));
+    return path.empty() ? "a local socket" : path;
+  }
+  return {};
 }
 
 bool isConnectedStreamSocket(int fd, std::string& shortfall) {

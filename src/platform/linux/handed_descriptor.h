@@ -13,6 +13,10 @@ bool isConnectedStreamSocket(int fd, std::string& shortfall);
 // connection, never a host's local stream such as the journal's.
 bool isConnectedTcpSocket(int fd);
 
+// The far end of a connected socket, as a sysop would say it: "127.0.0.1
+// port 40512", "::1 port 23", "/run/bbs.sock"; empty where it has none.
+std::string peerAddress(int fd);
+
 // What a descriptor is, as a sysop would say it: "closed", "a pipe",
 // "/dev/null, a character device", "/srv/bbs/out.txt, a regular file".
 std::string descriptorDescription(int fd);

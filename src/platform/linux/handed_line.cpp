@@ -30,12 +30,15 @@ bool isCallersLine(int fd) {
 ErrorNumber LinuxHandedLine::takeOver(std::optional<int> socketHandle) {
   failureReason_.clear();
   const bool standardOutputUsable = isCallersLine(standardOutput_);
+  socketHandle_ = socketHandle;
   if (socketHandle && isConnectedTcpSocket(*socketHandle)) {
     mapping_.handComOneTo(*socketHandle, standardOutputUsable);
+    taken_ = Taken::TcpSocket;
     return error::kNone;
   }
   if (standardOutputUsable) {
     mapping_.handComOneTo(standardOutput_, true);
+    taken_ = Taken::StandardOutput;
     return error::kNone;
   }
   failureReason_ = "standard output is " + descriptorDescription(standardOutput_);
@@ -44,10 +47,30 @@ ErrorNumber LinuxHandedLine::takeOver(std::optional<int> socketHandle) {
   if (isConnectedStreamSocket(*socketHandle, shortfall)) {
     mapping_.handComOneTo(*socketHandle, false);
     failureReason_.clear();
+    taken_ = Taken::StreamSocket;
     return error::kNone;
   }
   failureReason_ += "; descriptor " + std::to_string(*socketHandle) + " is " + shortfall;
   return error::kDeviceUnavailable;
+}
+
+std::string LinuxHandedLine::choice() const {
+  const std::string named = socketHandle_ ? "descriptor " + std::to_string(*socketHandle_) +
+                                                ", which the drop file names,"
+                                          : std::string();
+  const std::string standardOutput = "standard output is " + descriptorDescription(standardOutput_);
+  switch (taken_) {
+    case Taken::Nothing:
+      break;
+    case Taken::TcpSocket:
+      return named + " is a connected TCP socket, which comes before standard output";
+    case Taken::StandardOutput:
+      return socketHandle_ ? standardOutput + "; " + named + " is no connected TCP socket"
+                           : standardOutput;
+    case Taken::StreamSocket:
+      return standardOutput + "; " + named + " is a connected stream socket";
+  }
+  return "no line was handed over";
 }
 
 }  // namespace voskelt

@@ -20,11 +20,16 @@ class LinuxHandedLine : public HandedLine {
 
   [[nodiscard]] ErrorNumber takeOver(std::optional<int> socketHandle) override;
   [[nodiscard]] std::string failureReason() const override { return failureReason_; }
+  [[nodiscard]] std::string choice() const override;
 
  private:
   PortMapping& mapping_;
   int standardOutput_;
   std::string failureReason_;
+  // What the last take-over that succeeded found: told only when asked.
+  enum class Taken { Nothing, TcpSocket, StandardOutput, StreamSocket };
+  Taken taken_ = Taken::Nothing;
+  std::optional<int> socketHandle_;
 };
 
 }  // namespace voskelt

@@ -37,6 +37,14 @@ std::optional<std::string> PortMapping::portDevicePath(std::string_view portName
   return comDevicePath(*number);
 }
 
+std::string PortMapping::origin(int number) const {
+  if (number == 1 && handed_) return "the line handed over";
+  std::string variable = "VOSKELT_COM" + std::to_string(number);
+  const char* mapped = std::getenv(variable.c_str());
+  if (mapped != nullptr && *mapped != '\0') return variable;
+  return variable + " unset";
+}
+
 const PortMapping& configuredPortMapping() {
   static const PortMapping mapping;
   return mapping;

@@ -40,6 +40,9 @@ class PortMapping {
   [[nodiscard]] bool standardOutputReachesTheCaller() const {
     return standardOutputReachesTheCaller_;
   }
+  // What leads COM<number> where comDevicePath says, as a sysop would say
+  // it: "VOSKELT_COM1", "the line handed over".
+  [[nodiscard]] std::string origin(int number) const;
 
  private:
   std::optional<int> handed_;

@@ -12,6 +12,7 @@
 
 #include "platform/line_texts.h"
 #include "platform/linux/bounded_write.h"
+#include "platform/linux/handed_descriptor.h"
 #include "platform/linux/line_opening.h"
 #include "platform/linux/port_mapping.h"
 
@@ -82,6 +83,8 @@ ErrorNumber LinuxSerialChannel::open(std::string_view settings, int /*bufferLeng
   }
   line_ = std::move(line);
   lineNumber_ = comPortNumber(portName);
+  handedOver_ = *device == kStandardOutputDevice;
+  rate_ = *rate;
   return error::kNone;
 }
 
@@ -99,6 +102,7 @@ ErrorNumber LinuxSerialChannel::writeLine(std::string_view text) { return write(
 
 ErrorNumber LinuxSerialChannel::close() {
   if (!line_) return error::kNone;
+  line_->push();
   const ErrorNumber drained = drain();
   line_->release();
   line_.reset();
@@ -155,6 +159,25 @@ std::unique_ptr<LineKind> LinuxSerialChannel::shareLine(int number) const {
 bool LinuxSerialChannel::callerSees(int fd) const {
   if (!line_) return false;
   return isOpenOn(fd) || (mapping_.standardOutputReachesTheCaller() && fd == standardOutput_);
+}
+
+std::string LinuxSerialChannel::lineDescription() const {
+  if (!line_) return {};
+  std::string text = device_ + ", ";
+  const int fd = line_->descriptor();
+  struct stat info {};
+  if (!handedOver_) {
+    text += "a device at " + std::to_string(rate_) + " bits/s";
+  } else if (::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode)) {
+    const std::string peer = peerAddress(fd);
+    text += peer.empty() ? "a socket with no peer" : "a socket to " + peer;
+  } else {
+    text += descriptorDescription(fd);
+  }
+  if (lineNumber_) {
+    text += " (COM" + std::to_string(*lineNumber_) + ": " + mapping_.origin(*lineNumber_) + ")";
+  }
+  return text;
 }
 
 }  // namespace voskelt

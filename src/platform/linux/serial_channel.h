@@ -32,6 +32,7 @@ class LinuxSerialChannel : public SerialChannel {
   [[nodiscard]] ErrorNumber close() override;
   [[nodiscard]] std::string device() const override { return device_; }
   [[nodiscard]] std::string failureReason() const override { return failureReason_; }
+  [[nodiscard]] std::string lineDescription() const override;
 
   [[nodiscard]] bool isOpen() const { return line_ != nullptr; }
   // Whether the line is open on the device, pipe or socket that `fd`
@@ -55,6 +56,8 @@ class LinuxSerialChannel : public SerialChannel {
   const PortMapping& mapping_;
   std::unique_ptr<LineKind> line_;
   std::optional<int> lineNumber_;  // the n of the open line's COM<n>
+  bool handedOver_ = false;        // the open line is a descriptor the host handed over
+  std::uint32_t rate_ = 0;
   std::string device_;
   std::string failureReason_;
 };

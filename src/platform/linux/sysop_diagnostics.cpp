@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/linux/bounded_write.h"
+#include "platform/linux/handed_descriptor.h"
 #include "platform/linux/port_mapping.h"
 
 namespace voskelt {
@@ -90,6 +91,31 @@ bool LinuxSysopDiagnostics::writeToError(std::string_view line) {
     return false;
   }
   return true;
+}
+
+// The same tests as report(), in its order, and each place passed over
+// with the reason.
+std::string LinuxSysopDiagnostics::destination() {
+  const bool toCaller = reachesTheCaller();
+  if (!givenUp_ && !toCaller && !errorGoesNowhere()) {
+    return "standard error, " + descriptorDescription(errorFd_);
+  }
+  std::string passedOver = givenUp_   ? "standard error took nothing"
+                           : toCaller ? "standard error is the caller's line"
+                                      : "standard error is " + descriptorDescription(errorFd_);
+  if (!systemLogGivenUp_) {
+    const SinkState log = systemLogProbe_();
+    if (log.takesLines) return log.description + " (" + passedOver + ")";
+    passedOver += "; " + log.description;
+  }
+  const SinkState last = lastResortProbe_();
+  if (lastResort_ && last.takesLines) return last.description + " (" + passedOver + ")";
+  return "nowhere (" + passedOver + "; " + last.description + ")";
+}
+
+void LinuxSysopDiagnostics::copyReport(std::string_view report, bool onConsole) {
+  if (reachesTheCaller() || errorGoesNowhere() || (onConsole && isTheDescriptor(outputFd_))) return;
+  static_cast<void>(bounded::writeAll({errorFd_, ::write, true, nullptr}, report));
 }
 
 }  // namespace voskelt

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/linux/port_mapping.h"
 #include "platform/linux/system_log.h"
@@ -27,13 +28,23 @@ class LinuxSysopDiagnostics : public SysopDiagnostics {
  public:
   // False when the log did not take the line.
   using SystemLog = std::function<bool(std::string_view)>;
+  // What the system log or the last resort would make of a line now.
+  using SinkProbe = std::function<SinkState()>;
 
   LinuxSysopDiagnostics(int errorFd, int outputFd,
                         const PortMapping& mapping = configuredPortMapping(),
                         SystemLog systemLog = writeToSystemLog, SystemLog lastResort = {});
 
+  // How destination() finds out about the system log and the last resort.
+  void probeSinksWith(SinkProbe systemLog, SinkProbe lastResort) {
+    systemLogProbe_ = std::move(systemLog);
+    lastResortProbe_ = std::move(lastResort);
+  }
+
   void setCallerPort(std::string_view portName) override;
   void report(std::string_view line) override;
+  [[nodiscard]] std::string destination() override;
+  void copyReport(std::string_view report, bool onConsole) override;
 
  private:
   [[nodiscard]] bool reachesTheCaller() const;
@@ -49,6 +60,8 @@ class LinuxSysopDiagnostics : public SysopDiagnostics {
   const PortMapping& mapping_;
   SystemLog systemLog_;
   SystemLog lastResort_;
+  SinkProbe systemLogProbe_ = systemLogState;
+  SinkProbe lastResortProbe_ = [] { return SinkState{false, "no last resort"}; };
   std::optional<std::string> callerDevice_;
   bool givenUp_ = false;
   bool systemLogGivenUp_ = false;

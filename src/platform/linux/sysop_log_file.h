@@ -11,4 +11,7 @@ namespace voskelt {
 // variable is unset or empty.
 LinuxSysopDiagnostics::SystemLog sysopLogFile();
 
+// Whether that file would take a line now, found without writing to it.
+SinkState sysopLogFileState();
+
 }  // namespace voskelt

@@ -339,6 +339,51 @@ TEST_F(LinuxFilesTest, RefusedAccessIsPermissionDenied) {
   EXPECT_EQ(contents("LOCKED.ERR"), "old\r\n");
 }
 
+// voskelt --check asks whether VOSKELT.ERR could be appended, and changes
+// nothing to find out: as the user the door runs as.
+TEST_F(LinuxFilesTest, CouldAppendTellsWithoutWriting) {
+  put("LOCKED.ERR", "old\r\n");
+  fs::create_directory(path("READONLY"));
+  fs::create_directory(path("OPEN"));
+  put("OPEN/LOG.ERR", "old\r\n");
+  fs::permissions(path("LOCKED.ERR"), fs::perms::owner_read | fs::perms::others_read);
+  fs::permissions(directory_, fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(path("READONLY"), fs::perms::owner_read | fs::perms::owner_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(path("OPEN"), fs::perms::all);
+  fs::permissions(path("OPEN/LOG.ERR"), fs::perms::all);
+  const auto before = fs::last_write_time(path("OPEN"));
+  bool passed = false;
+  const bool ran = asUnprivilegedUser(
+      [this] {
+        const auto answer = [this](const std::string& name) {
+          const bool could = files.couldAppend(path(name));
+          return std::string(could ? "yes" : "no: ") + files.failureReason();
+        };
+        return answer("OPEN/LOG.ERR") == "yes" && answer("OPEN/NEW.ERR") == "yes" &&
+               answer("LOCKED.ERR") == "no: Permission denied" &&
+               answer("READONLY/NEW.ERR") == "no: Permission denied" &&
+               answer("OPEN") == "no: not a plain file" &&
+               answer("NONE/NEW.ERR") == "no: No such file or directory";
+      },
+      passed);
+  if (!ran) GTEST_SKIP() << "cannot drop to an unprivileged user";
+  EXPECT_TRUE(passed) << "a file and a directory the user may write take a line; a read-only "
+                         "file or directory, a directory in the file's place, a missing "
+                         "directory do not";
+  EXPECT_FALSE(fs::exists(path("OPEN/NEW.ERR")));
+  EXPECT_EQ(contents("OPEN/LOG.ERR"), "old\r\n");
+  EXPECT_EQ(fs::last_write_time(path("OPEN")), before);
+}
+
+TEST_F(LinuxFilesTest, TellsTheDirectoryAndTheUser) {
+  EXPECT_EQ(files.currentDirectory(), fs::current_path().string());
+  const std::string user = files.userName();
+  const std::string uid = " (" + std::to_string(::geteuid()) + ")";
+  ASSERT_GT(user.size(), uid.size()) << user;
+  EXPECT_EQ(user.substr(user.size() - uid.size()), uid) << user;
+}
+
 // What the suite cannot bring about on this machine: a read-only mount, a
 // quota, a refusal that is no permission check.
 TEST(FileErrorNumberTest, ErrnosTheSuiteCannotCauseKeepTheirNumbers) {

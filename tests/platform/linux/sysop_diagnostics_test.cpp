@@ -252,5 +252,100 @@ TEST(LinuxSysopDiagnosticsTest, TheLastResortGetsWhatTheSystemLogDidNotTake) {
   }
 }
 
+// voskelt --check asks where a line would go: the same choice as report()
+// makes, told with what was passed over, and no line sent anywhere.
+TEST(LinuxSysopDiagnosticsTest, TellsWhereALineWouldGoWithoutSendingOne) {
+  struct Case {
+    const char* name;
+    bool errorIsThePipe;  // else /dev/null
+    bool logTakes;
+    bool lastResortTakes;
+    std::string destination;
+  };
+  const std::string null = "standard error is /dev/null, a character device";
+  for (const Case& c : {
+           Case{"standard error", true, true, true, "standard error, a pipe"},
+           Case{"the system log", false, true, true, "LOG (" + null + ")"},
+           Case{"the last resort", false, false, true, "FILE (" + null + "; NO LOG)"},
+           Case{"nowhere", false, false, false, "nowhere (" + null + "; NO LOG; NO FILE)"},
+       }) {
+    SCOPED_TRACE(c.name);
+    Stream output;
+    Stream error;
+    const harness::Fd devNull = harness::openNull();
+    SystemLogLines systemLog;
+    SystemLogLines lastResort;
+    LinuxSysopDiagnostics diagnostics(c.errorIsThePipe ? error.writeEnd() : devNull.get(),
+                                      output.writeEnd(), configuredPortMapping(),
+                                      systemLog.writer(), lastResort.writer());
+    diagnostics.probeSinksWith(
+        [&c] {
+          return SinkState{c.logTakes, c.logTakes ? "LOG" : "NO LOG"};
+        },
+        [&c] {
+          return SinkState{c.lastResortTakes, c.lastResortTakes ? "FILE" : "NO FILE"};
+        });
+    EXPECT_EQ(diagnostics.destination(), c.destination);
+    EXPECT_EQ(error.taken(), "");
+    EXPECT_TRUE(systemLog.lines.empty());
+    EXPECT_TRUE(lastResort.lines.empty());
+  }
+}
+
+// The caller's line passed over by name; and a last resort that is not
+// there counts as none, whatever its probe says.
+TEST(LinuxSysopDiagnosticsTest, TellsTheCallersLinePassedOver) {
+  const ScopedVariable com1("VOSKELT_COM1", "-");
+  Stream output;
+  const harness::Fd sameAsOutput(::fcntl(output.writeEnd(), F_DUPFD_CLOEXEC, 3));
+  SystemLogLines systemLog;
+  LinuxSysopDiagnostics diagnostics(sameAsOutput.get(), output.writeEnd(), configuredPortMapping(),
+                                    systemLog.writer());
+  diagnostics.probeSinksWith(
+      [] {
+        return SinkState{false, "NO LOG"};
+      },
+      [] {
+        return SinkState{true, "FILE"};
+      });
+  diagnostics.setCallerPort("COM1");
+  EXPECT_EQ(diagnostics.destination(),
+            "nowhere (standard error is the caller's line; NO LOG; FILE)");
+}
+
+// The check's report goes to standard error as well, unless that is the
+// caller's line, goes nowhere, or is the console that showed it already.
+TEST(LinuxSysopDiagnosticsTest, CopiesTheReportToAStandardErrorOfItsOwn) {
+  const ScopedVariable com1("VOSKELT_COM1", "-");
+  const std::string report = "voskelt --check: ...\r\nStatus: 0\r\n";
+  Stream output;
+  Stream error;
+  const harness::Fd sameAsOutput(::fcntl(output.writeEnd(), F_DUPFD_CLOEXEC, 3));
+  struct Case {
+    const char* name;
+    int errorFd;
+    const char* port;  // null: no line
+    bool onConsole;
+    bool copied;
+  };
+  for (const Case& c :
+       {Case{"a pipe of its own", error.writeEnd(), "COM1", false, true},
+        Case{"beside the console", error.writeEnd(), nullptr, true, true},
+        Case{"the caller's line", sameAsOutput.get(), "COM1", false, false},
+        Case{"the console that showed it", sameAsOutput.get(), nullptr, true, false},
+        // COM2, not standard output, is the line: standard
+        // output is only the console.
+        Case{"the console, the report on a line", sameAsOutput.get(), "COM2", false, true}}) {
+    SCOPED_TRACE(c.name);
+    SystemLogLines systemLog;
+    LinuxSysopDiagnostics diagnostics(c.errorFd, output.writeEnd(), configuredPortMapping(),
+                                      systemLog.writer());
+    if (c.port != nullptr) diagnostics.setCallerPort(c.port);
+    diagnostics.copyReport(report, c.onConsole);
+    EXPECT_EQ(error.taken() + output.taken(), c.copied ? report : "");
+    EXPECT_TRUE(systemLog.lines.empty());
+  }
+}
+
 }  // namespace
 }  // namespace voskelt::test
