@@ -11,7 +11,6 @@
 
 namespace voskelt {
 
-
 // A yes-or-no fact that one line of a text layout tells.
 struct LineMark {
   enum class Match {
