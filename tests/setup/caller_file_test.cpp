@@ -12,6 +12,7 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,21 @@ TEST(CallerFileReaders, EachRowWhoseNameTellsItsLayoutHasHostsSamples) {
     EXPECT_EQ(samples.samples.empty(), !row.nameTellsLayout) << row.name;
     for (const HostSample& sample : samples.samples) {
       EXPECT_EQ(dropFileRank(sample.fileName), row.rankInDirectory) << sample.fileName;
+    }
+  }
+}
+
+// The lines each host's file keeps private are the ones its row names as
+// the password's and the other private lines.
+TEST(CallerFileReaders, EachRowNamesTheLinesItsHostsKeepPrivate) {
+  for (const CallerFileReader& row : callerFileReaders()) {
+    if (!row.text) continue;
+    std::set<int> named;
+    if (row.text->passwordLine != 0) named.insert(static_cast<int>(row.text->passwordLine));
+    for (const std::size_t line : row.text->privateLines) named.insert(static_cast<int>(line));
+    for (const HostSample& sample : hostSamplesOf(row.layout).samples) {
+      EXPECT_EQ(std::set<int>(sample.unreadLines.begin(), sample.unreadLines.end()), named)
+          << row.name << " " << sample.name;
     }
   }
 }
