@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         // its PATH, the names and contents that tell a layout, the table of
         // what each reads.
         Passage{"README.md", "| 2 | path of the host's caller record file", "\n", Rows::All},
-        Passage{"README.md", "Most of today's hosts write", "the node directory that holds it",
+        Passage{"README.md", "Most of today's hosts write", "on the door's command line",
                 Rows::All},
         Passage{"README.md", "- `PATH` is the drop file", "\n- `DOOR-NAME`", Rows::All},
         Passage{"README.md", "A file named as the hosts name", "Its content must fit",
