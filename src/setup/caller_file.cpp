@@ -12,6 +12,7 @@
 #include "setup/door32_sys.h"
 #include "setup/door_sys.h"
 #include "setup/dorinfo_def.h"
+#include "setup/exitinfo_bbs.h"
 #include "setup/newer_pcboard_record.h"
 #include "setup/pcboard_1988_record.h"
 #include "setup/sfdoors_dat.h"
@@ -22,7 +23,7 @@ namespace {
 
 bool anyFile(std::string_view /*fileBytes*/) { return true; }
 
-constexpr std::array<CallerFileReader, 8> kReaders = {{
+constexpr std::array<CallerFileReader, 9> kReaders = {{
     {CallerFileLayout::DoorSys, "DOOR.SYS", false, 1, "a DOOR.SYS 31, each with its own first line",
      isDoorSys, doorSysFacts},
     {CallerFileLayout::ChainTxt, "CHAIN.TXT", true, 4,
@@ -38,6 +39,9 @@ constexpr std::array<CallerFileReader, 8> kReaders = {{
      dorinfoDefFacts},
     {CallerFileLayout::Door32Sys, "DOOR32.SYS", false, 0, "a DOOR32.SYS has 11 lines or more",
      isDoor32Sys, door32SysFacts},
+    {CallerFileLayout::ExitinfoBbs, "EXITINFO.BBS", true, 13,
+     "an EXITINFO.BBS is a binary record of 452 bytes or more with the caller's name at byte 241 or 238",
+     isExitinfoBbs, exitinfoBbsFacts, exitinfoBytesRead},
     {CallerFileLayout::NewerPcboard, "PCBOARD.SYS", false, 2, "", isNewerRecord, newerRecordFacts},
     {CallerFileLayout::Pcboard1988, "PCBOARD.SYS", false, 2,
      "a PCBOARD.SYS is 128, 144 or 148 bytes long", anyFile, pcboard1988Facts},
@@ -113,7 +117,7 @@ std::optional<CallerFileLayout> layoutNamed(std::string_view path) {
 
 CallerFileLayout layoutOf(std::string_view fileBytes) {
   for (const CallerFileReader& reader : kReaders) {
-    if (reader.fits(fileBytes)) return reader.layout;
+    if (reader.bytesRead == nullptr && reader.fits(fileBytes)) return reader.layout;
   }
   return kReaders.back().layout;
 }

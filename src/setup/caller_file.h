@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "setup/caller_facts.h"
 
 namespace voskelt {
@@ -17,6 +19,7 @@ enum class CallerFileLayout {
   ChainTxt,
   CallinfoBbs,
   SfdoorsDat,
+  ExitinfoBbs,
   NewerPcboard,
   Pcboard1988
 };
@@ -39,10 +42,15 @@ struct CallerFileReader {
   std::string_view shape;
   bool (*fits)(std::string_view fileBytes);
   CallerFacts (*facts)(std::string_view fileBytes);
+  // For a layout whose file is read only in part, where a file of the
+  // given size is read; `fits` and `facts` then get its bytes there, in
+  // their places, and zeros elsewhere. Such a layout is told by its name
+  // alone. Null: the file is read whole.
+  std::span<const ByteRange> (*bytesRead)(std::uint64_t fileSize) = nullptr;
 };
 
 // In the order their tests are tried: a file whose name tells no layout
-// is of the first layout it fits. The last row, the 1988 record, fits any
+// is of the first layout read whole that it fits. The last row, the 1988 record, fits any
 // file.
 std::span<const CallerFileReader> callerFileReaders();
 
