@@ -417,7 +417,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "node 9",
                 53,
                 "node 9: the directory holds no DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, DORINFOx.DEF, "
-                "CHAIN.TXT, CALLINFO.BBS or SFDOORS.DAT (names in any case) among its 0 entries"},
+                "CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT or EXITINFO.BBS (names in any case) among its "
+                "0 entries"},
         // A subdirectory is no drop file, whatever its name.
         BadCase{"DirectoryWhoseDoorSysIsADirectory",
                 Caller::Pipes,
@@ -426,7 +427,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "node 9",
                 53,
                 "node 9: the directory holds no DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, DORINFOx.DEF, "
-                "CHAIN.TXT, CALLINFO.BBS or SFDOORS.DAT (names in any case) among its 1 entries"},
+                "CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT or EXITINFO.BBS (names in any case) among its "
+                "1 entries"},
         BadCase{"Missing",
                 Caller::Pipes,
                 {},

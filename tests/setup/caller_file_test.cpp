@@ -18,6 +18,7 @@
 #include "setup/newer_pcboard_record.h"
 #include "support/door_fixture.h"
 #include "support/drop_files.h"
+#include "support/exitinfo_records.h"
 #include "support/host_drop_files.h"
 
 namespace voskelt::test {
@@ -128,6 +129,9 @@ std::vector<ReaderSamples> everyReadersSamples() {
   all.push_back({CallerFileLayout::ChainTxt, texts(chainTxtSamples(), "CHAIN.TXT")});
   all.push_back({CallerFileLayout::CallinfoBbs, texts(callinfoBbsSamples(), "CALLINFO.BBS")});
   all.push_back({CallerFileLayout::SfdoorsDat, texts(sfdoorsDatSamples(), "SFDOORS.DAT")});
+  std::vector<std::string> exitinfo = {exampleFile("EXITINFO.BBS")};
+  for (const ExitinfoSample& sample : exitinfoSamples()) exitinfo.push_back(sample.record.bytes());
+  all.push_back({CallerFileLayout::ExitinfoBbs, exitinfo});
   all.push_back({CallerFileLayout::Pcboard1988,
                  {callerRecordBytes(remoteAnsiCaller()), localCallerRecord(),
                   exampleFile("PCBOARD.SYS"), exampleFile("LOCAL.SYS")}});
@@ -161,7 +165,12 @@ TEST(CallerFileReaders, EachSampleIsClaimedByItsOwnRowAndByNoRowBeforeIt) {
       for (std::size_t before = 0; before < own; ++before) {
         EXPECT_FALSE(readers[before].fits(sample)) << "claimed by " << readers[before].name;
       }
-      EXPECT_EQ(layoutOf(sample), reader.layout);
+      // A file read only in part is told by its name alone.
+      if (readers[own].bytesRead == nullptr) {
+        EXPECT_EQ(layoutOf(sample), reader.layout);
+      } else {
+        EXPECT_NE(layoutOf(sample), reader.layout);
+      }
     }
   }
 }
@@ -191,6 +200,8 @@ TEST(CallerFileReaders, ANodeDirectoryRanksItsDropFilesByName) {
            Case{"chain.txt", 4},
            Case{"CALLINFO.BBS", 5},
            Case{"SFDOORS.DAT", 6},
+           Case{"EXITINFO.BBS", 13},
+           Case{"exitinfo.bbs", 13},
            Case{"DORINFO.DEF", std::nullopt},
            Case{"DORINFO100.DEF", std::nullopt},
            Case{"DORINFO-.DEF", std::nullopt},
@@ -202,14 +213,15 @@ TEST(CallerFileReaders, ANodeDirectoryRanksItsDropFilesByName) {
     EXPECT_EQ(dropFileRank(c.name), c.rank) << c.name;
   }
   EXPECT_EQ(dropFileNamesText(),
-            "DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, DORINFOx.DEF, CHAIN.TXT, CALLINFO.BBS or "
-            "SFDOORS.DAT");
+            "DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, DORINFOx.DEF, CHAIN.TXT, CALLINFO.BBS, "
+            "SFDOORS.DAT or EXITINFO.BBS");
   EXPECT_EQ(dropFileShapesText(),
             "a DOOR32.SYS has 11 lines or more, a DOOR.SYS 31, each with its own first line, "
             "a PCBOARD.SYS is 128, 144 or 148 bytes long, a DORINFOx.DEF has 12 to 16 lines "
             "with COM and a number on line 4, a CHAIN.TXT has 30 lines or more with 8N1 on "
-            "line 30, a CALLINFO.BBS has 25 lines or more with COLOR or MONO on line 6, and an "
-            "SFDOORS.DAT has 30 lines or more with TRUE or FALSE on line 10");
+            "line 30, a CALLINFO.BBS has 25 lines or more with COLOR or MONO on line 6, an "
+            "SFDOORS.DAT has 30 lines or more with TRUE or FALSE on line 10, and an EXITINFO.BBS "
+            "is a binary record of 452 bytes or more with the caller's name at byte 241 or 238");
 }
 
 std::string sampleNamed(const std::vector<HostSample>& samples, const std::string& name) {
@@ -242,7 +254,7 @@ TEST(CallerFileReaders, EachHostsFileIsOfItsLayoutByItsNameAndRenamedByItsConten
   }
 }
 
-TEST(CallerFileReaders, OnlyTheFourClassicNamesTellALayout) {
+TEST(CallerFileReaders, OnlyTheNamesTheHostsGiveOneLayoutAloneTellALayout) {
   using Layout = CallerFileLayout;
   struct Case {
     const char* path;
@@ -261,6 +273,10 @@ TEST(CallerFileReaders, OnlyTheFourClassicNamesTellALayout) {
            Case{"callinfo.bbs", Layout::CallinfoBbs},
            Case{"SFDOORS.DAT", Layout::SfdoorsDat},
            Case{"/tmp/sfdoors.dat", Layout::SfdoorsDat},
+           Case{"EXITINFO.BBS", Layout::ExitinfoBbs},
+           Case{"/bbs/node1/exitinfo.bbs", Layout::ExitinfoBbs},
+           Case{"EXITINFO.BB", std::nullopt},
+           Case{"EXITINFO1.BBS", std::nullopt},
            Case{"DORINFO.DEF", std::nullopt},
            Case{"DORINFO100.DEF", std::nullopt},
            Case{"DORINFO_.DEF", std::nullopt},
