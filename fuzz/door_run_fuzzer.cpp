@@ -7,9 +7,9 @@
 //      its drop file (PATH up to the first blank)
 //   2. the door configuration file, DOOR.CFG
 //   3. the caller file, PCBOARD.SYS, in any of its layouts (also as
-//      DORINFO1.DEF, CHAIN.TXT, CALLINFO.BBS and SFDOORS.DAT, whose names
-//      tell their layouts, and in the directory "node" as node/DOOR.SYS,
-//      for a drop-file PATH "node")
+//      DORINFO1.DEF, CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT and EXITINFO.BBS,
+//      whose names tell their layouts, and in the directory "node" as
+//      node/DOOR.SYS, for a drop-file PATH "node")
 //   4. PCBOARD.DAT
 //   5. the environment, one entry a line
 //   6. the fault script, one instruction a line, each a letter and decimal
@@ -56,8 +56,9 @@ constexpr const char* kRecordName = "PCBOARD.SYS";
 constexpr const char* kHostConfigName = "PCBOARD.DAT";
 constexpr const char* kLogName = "VOSKELT.ERR";
 // The names that tell a layout, each holding the caller file as well.
-constexpr std::array<const char*, 4> kNamedRecords = {"DORINFO1.DEF", "CHAIN.TXT", "CALLINFO.BBS",
-                                                      "SFDOORS.DAT"};
+constexpr const char* kExitinfoName = "EXITINFO.BBS";
+constexpr std::array<const char*, 5> kNamedRecords = {"DORINFO1.DEF", "CHAIN.TXT", "CALLINFO.BBS",
+                                                      "SFDOORS.DAT", kExitinfoName};
 constexpr const char* kNodeDirectory = "node";
 constexpr const char* kNodeDropFile = "node/DOOR.SYS";
 constexpr std::string_view kDropFileOption = "--drop-file ";
@@ -357,7 +358,7 @@ void checkRun(const voskelt::DoorState& state, const RunResult& run, const Timed
     require(holds(name, sections[kRecord]), "named caller file unchanged");
   }
   require(holds(kHostConfigName, sections[kHostConfig]), "PCBOARD.DAT unchanged");
-  require(files.openTextFiles() == 0, "every data file closed");
+  require(files.openTextFiles() == 0 && files.openBinaryFiles() == 0, "every data file closed");
 
   // With its drop file the door opens the line only once the host has
   // handed it over, and each of the sysop's lines names the file.
@@ -626,6 +627,67 @@ void requireSameRuns(const RunResult& first, const RunResult& second) {
           "the password never leaves the door");
 }
 
+// EXITINFO.BBS, told by its name alone (blanks around the path as the
+// door drops them), in any letter case.
+bool namesExitinfo(std::string_view path) {
+  const std::size_t start = path.find_first_not_of(' ');
+  if (start == std::string_view::npos) return false;
+  path = path.substr(start, path.find_last_not_of(' ') + 1 - start);
+  std::string name(path.substr(std::min(path.rfind('/') + 1, path.size())));
+  for (char& byte : name) byte = static_cast<char>(std::toupper(static_cast<unsigned char>(byte)));
+  return name == kExitinfoName;
+}
+
+// Where an EXITINFO.BBS of its length holds what the door may read, from
+// the hosts' own layouts: the rate word, the name (a Pascal string at 241,
+// icy_board's bare text at 238) and the ANSI bytes; and where it holds the
+// password or its CRCs.
+struct ExitinfoPlaces {
+  std::vector<LineSpan> facts;
+  std::vector<LineSpan> passwords;
+};
+
+ExitinfoPlaces exitinfoPlaces(std::size_t length) {
+  if (length < 452) return {};
+  if (length == 903) return {{{0, 2}, {238, 39}, {360, 1}, {701, 1}}, {{303, 16}}};
+  if (length == 2267) return {{{0, 2}, {238, 35}}, {{613, 4}, {1179, 15}, {1274, 4}}};
+  if (length >= 2363) return {{{0, 2}, {238, 39}, {675, 1}}, {{624, 4}, {1210, 16}, {1313, 4}}};
+  return {{{0, 2}, {238, 39}, {360, 1}}, {{303, 16}}};
+}
+
+// Every byte of the record but those.
+std::vector<LineSpan> everyOtherPlace(const std::vector<LineSpan>& facts, std::size_t length) {
+  std::vector<LineSpan> others;
+  std::size_t from = 0;
+  for (const LineSpan& fact : facts) {
+    if (fact.offset > from) others.push_back({from, fact.offset - from});
+    from = fact.offset + fact.length;
+  }
+  if (length > from) others.push_back({from, length - from});
+  return others;
+}
+
+// No byte of an EXITINFO.BBS but its facts' has a say in the run, and no
+// output holds five bytes of a password field unless the run with other
+// bytes there holds them as well.
+void checkExitinfoPromises(const Sections& sections, const RunResult& first) {
+  const std::string& record = sections[kRecord];
+  const ExitinfoPlaces places = exitinfoPlaces(record.size());
+  const RunResult second = runWithOtherBytes(sections, everyOtherPlace(places.facts, record.size()));
+  constexpr std::size_t kPieceLength = 5;
+  const std::vector<std::string> outputs = outputsOf(first);
+  const std::vector<std::string> otherOutputs = outputsOf(second);
+  for (const LineSpan& field : places.passwords) {
+    const std::string_view password = std::string_view(record).substr(field.offset, field.length);
+    for (std::size_t i = 0; i + kPieceLength <= password.size(); ++i) {
+      const std::string_view piece = password.substr(i, kPieceLength);
+      require(!anyHolds(outputs, piece) || anyHolds(otherOutputs, piece),
+              "no five bytes of an EXITINFO.BBS password in any output");
+    }
+  }
+  requireSameRuns(first, second);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -636,6 +698,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // configuration makes the record's bytes the configuration's too, whose
   // caller-file path the sysop's line rightly shows.
   if (isRecordFile(first.configPath)) return 0;
+  if (namesExitinfo(first.recordPath)) {
+    checkExitinfoPromises(sections, first);
+    return 0;
+  }
   // As far as the door reads it.
   const std::string_view read = std::string_view(record).substr(0, voskelt::kCallerFileLimit);
 
