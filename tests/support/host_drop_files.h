@@ -46,4 +46,14 @@ std::vector<HostSample> sfdoorsDatSamples();
 // All of them, each named by its layout as well ("ChainTxtWwivLocal").
 std::vector<HostSample> everyHostSample();
 
+// The layouts the door does not read yet, as Synchronet, icy_board and
+// GameSrv write them, those that do (last_host_drop_files.cpp); facts as a
+// reader should take them.
+std::vector<HostSample> tribbsSysSamples();
+std::vector<HostSample> doorfileSrSamples();
+std::vector<HostSample> utidoorTxtSamples();
+std::vector<HostSample> xtrnDatSamples();
+std::vector<HostSample> curruserBbsSamples();
+std::vector<HostSample> jumperDatSamples();
+
 }  // namespace voskelt::test
