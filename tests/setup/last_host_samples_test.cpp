@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -78,6 +79,11 @@ bool isJumperDat(const Lines& lines) {
   return true;
 }
 
+std::string upperCased(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
 struct Layout {
   const char* name;
   std::vector<HostSample> samples;
@@ -93,10 +99,6 @@ std::vector<Layout> everyLayout() {
           {"JUMPER.DAT", jumperDatSamples(), isJumperDat}};
 }
 
-std::string upperCased(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 TEST(LastHostSamples, EachHasTheShapeOfItsLayoutAndNoneAnothers) {
   const std::vector<Layout> layouts = everyLayout();
@@ -144,6 +146,29 @@ TEST(LastHostSamples, TribbsSysHoldsThePasswordOnLine3) {
     EXPECT_NE(std::find(sample.unreadLines.begin(), sample.unreadLines.end(), 3),
               sample.unreadLines.end())
         << sample.name;
+  }
+}
+
+// Synchronet's TRIBBS.SYS has 19 lines with the birth date on 10,
+// icy_board's 18 with the node there; icy_board's DOORFILE.SR has the city
+// as a ninth line, and Synchronet's the blank after its ANSI flag.
+TEST(LastHostSamples, EachHostsVariantIsItsOwn) {
+  for (const HostSample& sample : tribbsSysSamples()) {
+    const std::string text = sample.file.text();
+    const Lines lines = textLines(text, 100);
+    const bool icyBoard = sample.name.rfind("IcyBoard", 0) == 0;
+    EXPECT_EQ(lines.size(), icyBoard ? 18U : 19U) << sample.name;
+    EXPECT_EQ(isDate(lineAt(lines, 10)), !icyBoard) << sample.name;
+  }
+  for (const HostSample& sample : doorfileSrSamples()) {
+    const bool icyBoard = sample.name.rfind("IcyBoard", 0) == 0;
+    EXPECT_EQ(sample.file.lines.size(), icyBoard ? 9U : 8U) << sample.name;
+    if (sample.name.rfind("Synchronet", 0) == 0) {
+      EXPECT_EQ(sample.file.lines.at(1).back(), ' ') << sample.name;
+    }
+  }
+  for (const HostSample& sample : utidoorTxtSamples()) {
+    EXPECT_EQ(sample.file.lines.front(), upperCased(sample.file.lines.front())) << sample.name;
   }
 }
 
