@@ -9,16 +9,22 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -116,6 +122,7 @@ struct HandingCase {
   // Magicka's node directory: door32.sys, then dorinfo1.def, then door.sys,
   // written milliseconds apart; else door32.sys alone.
   bool magickasNode = false;
+  harness::Loopback callersAddress = harness::Loopback::Ipv4;
 };
 
 void PrintTo(const HandingCase& c, std::ostream* os) { *os << c.name; }
@@ -124,10 +131,52 @@ const std::string kMagickasDorinfo =
     "MAGICKA BBS\r\nSYSOP\r\n\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nJOHN\r\nSMITH\r\n"
     "Somewhere\r\n1\r\n10\r\n60\r\n";
 
+// Where this machine's loopback has no ::1 (IPv6 turned off in a
+// container), the connection is made in a network namespace of its own,
+// on a thread that alone enters it: the door is only handed the socket.
+// Nothing, and `missing` saying why, where neither can be had (a kernel
+// without IPv6, no namespace for the test).
+std::optional<Connection> loopbackConnection(harness::Loopback address, std::string& missing) {
+  try {
+    return harness::connectOverLoopback(address);
+  } catch (const std::system_error& failure) {
+    const int cause = failure.code().value();
+    if (address != harness::Loopback::Ipv6 || (cause != EADDRNOTAVAIL && cause != EAFNOSUPPORT)) {
+      throw;
+    }
+    if (cause == EAFNOSUPPORT) {
+      missing = std::string("this kernel has no IPv6: ") + failure.what();
+      return std::nullopt;
+    }
+    missing = std::string("no ::1 on this machine's loopback (") + failure.what() + ")";
+  }
+  std::optional<Connection> connection;
+  std::thread([&connection, &missing] {
+    if (::unshare(CLONE_NEWNET) != 0) {
+      missing += ", and no network namespace of its own: " + std::string(std::strerror(errno));
+      return;
+    }
+    const Fd control(::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    ifreq loopback{};
+    std::strncpy(loopback.ifr_name, "lo", sizeof loopback.ifr_name - 1);
+    loopback.ifr_flags = IFF_UP;
+    if (control.get() < 0 || ::ioctl(control.get(), SIOCSIFFLAGS, &loopback) != 0) {
+      missing += ", nor in a namespace of its own: " + std::string(std::strerror(errno));
+      return;
+    }
+    try {
+      connection = harness::connectOverLoopback(harness::Loopback::Ipv6);
+    } catch (const std::system_error& failure) {
+      missing += ", nor in a namespace of its own: " + std::string(failure.what());
+    }
+  }).join();
+  return connection;
+}
+
 class SocketBesideOutputTest : public HostDirectoryTest,
                                public ::testing::WithParamInterface<HandingCase> {
  protected:
-  HostRun run(const HandingCase& c) {
+  HostRun run(const HandingCase& c, Connection& connection) {
     const std::string door32 = door32Sys([&c](Door32Sys& f) {
                                  f.lines[1] = c.commType;
                                  f.lines[2] = std::to_string(kHandle);
@@ -149,7 +198,6 @@ class SocketBesideOutputTest : public HostDirectoryTest,
     } else {
       writeFile(dropFile, door32);
     }
-    Connection connection = harness::connectOverLoopback();
     harness::Launch launch =
         doorLaunch({"--drop-file", dropFile, "CHESS"}, harness::missingComPath(1));
     launch.handed = {{connection.door.get(), kHandle}};
@@ -198,7 +246,10 @@ class SocketBesideOutputTest : public HostDirectoryTest,
 
 TEST_P(SocketBesideOutputTest, TheCallerGetsTheGreetingOnceOnTheSocket) {
   const HandingCase& c = GetParam();
-  const HostRun run = this->run(c);
+  std::string missing;
+  std::optional<Connection> connection = loopbackConnection(c.callersAddress, missing);
+  if (!connection) GTEST_SKIP() << missing;
+  const HostRun run = this->run(c, *connection);
   EXPECT_TRUE(endedWith(run, exit_status::kNormal)) << ::testing::PrintToString(run);
   EXPECT_EQ(harness::escapeBytes(run.callerBytes),
             harness::escapeBytes(greetingBytes("John", "CHESS")));
@@ -217,6 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
         // WWIV's "Normal" mode: the BBS's standard output, line 1 "0".
         HandingCase{"WwivNormalUnderTheJournal", Output::JournalSocket, "0", ""},
         HandingCase{"WwivNormalOnALogPipe", Output::LogPipe, "0", ""},
+        HandingCase{"CallerOverIpv6BesideALogPipe", Output::LogPipe, "0", "", false,
+                    harness::Loopback::Ipv6},
         // WWIV's STDIO mode: the relayed terminal and the raw socket both.
         HandingCase{"WwivStdioRelayAndRawSocket", Output::RelayTerminal, "0", ""},
         // No terminal, pipe or socket: the local echo stays, LF alone.

@@ -129,6 +129,8 @@ class Host {
     }
     callerFd_ = -1;
   }
+  // Standard error a pipe whose reader has gone.
+  void sysopStopsReading() { errors_.readEnd.reset(); }
 
   Started start(const std::string& program, const std::vector<std::string>& arguments) {
     launch_.program = program;
@@ -137,7 +139,8 @@ class Host {
     const SteadyClock::time_point started = SteadyClock::now();
     harness::Child child(launch_);
     run.pid = child.pid();
-    std::vector<harness::Source> sources = {{errors_.readEnd.get(), &run.errors}};
+    std::vector<harness::Source> sources;
+    if (errors_.readEnd.get() >= 0) sources.push_back({errors_.readEnd.get(), &run.errors});
     if (callerFd_ >= 0) sources.push_back({callerFd_, &run.callerBytes});
     run.ending = child.collect(sources, started + 20s);
     return run;
@@ -352,6 +355,24 @@ TEST_F(CommandAfterTest, CommandThatCannotStartIsToldToTheSysopAlone) {
                 c.line + (dropFile ? "; the door's drop file: DOOR32.SYS" : "") + "\n");
       EXPECT_FALSE(fileExists("VOSKELT.ERR"));
     }
+  }
+}
+
+// With standard error's reader gone and SIGPIPE at its default, the line
+// about the command has nowhere to go; the host still gets the status, not
+// a death by SIGPIPE.
+TEST_F(CommandAfterTest, CommandThatCannotStartEndsWithItsStatusThoughNoSysopReads) {
+  for (const bool dropFile : {false, true}) {
+    SCOPED_TRACE(dropFile ? "drop file" : "configuration");
+    Host host(Line::Pipes, dropFile);
+    host.sysopStopsReading();
+    std::vector<std::string> arguments = doorWords(host);
+    arguments.insert(arguments.end(), {"--", "voskelt-no-such-command"});
+    const Started door = host.start(VOSKELT_DOOR_PATH, arguments);
+    EXPECT_TRUE(door.ending.exited && door.ending.exitStatus == 127)
+        << ::testing::PrintToString(door);
+    EXPECT_EQ(door.callerBytes, greetingBytes(dropFile ? "John" : "JOHN", "CHESS", true));
+    EXPECT_FALSE(fileExists("VOSKELT.ERR"));
   }
 }
 

@@ -23,7 +23,7 @@
 namespace voskelt::test {
 namespace {
 
-using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
 using namespace std::chrono_literals;
 
 class DropFileTest : public DoorTest {
@@ -45,6 +45,11 @@ class DropFileTest : public DoorTest {
   }
 };
 
+std::string withLine(HostFile file, int number, const std::string& text) {
+  file.lines.at(number - 1) = text;
+  return file.text();
+}
+
 struct HostFileCase {
   const char* name;
   std::string bytes;
@@ -52,6 +57,8 @@ struct HostFileCase {
   bool ansi;
   const char* settings;
   std::optional<int> socketHandle;
+  // A name that tells no layout unless the case gives one.
+  std::string fileName = "DROP";
 };
 
 void PrintTo(const HostFileCase& c, std::ostream* os) { *os << c.name; }
@@ -61,9 +68,10 @@ class DropFileReadingTest : public DropFileTest,
 
 TEST_P(DropFileReadingTest, GreetsTheCallerOnTheHandedLineAsTheFileSays) {
   const HostFileCase& c = GetParam();
-  writeFile("node1/DROP", c.bytes);
+  writeFile("node1/" + c.fileName, c.bytes);
 
-  EXPECT_EQ(runDoorWithDropFile("node1/DROP", "LEGEND OF THE RED DRAGON"), exit_status::kNormal);
+  EXPECT_EQ(runDoorWithDropFile("node1/" + c.fileName, "LEGEND OF THE RED DRAGON"),
+            exit_status::kNormal);
 
   ASSERT_FALSE(sim.serial.events.empty());
   EXPECT_EQ(sim.serial.events.front().text, c.settings);
@@ -125,7 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    newerRecord(148, ' ', "Local", "57600", 'Y', {{128, 1}}).bytes(),
                                    "JOHN", true, "COM1:57600,N,8,1,CS,DS", std::nullopt},
                       HostFileCase{"Pcboard1988LocalMarkAt38400", localCallerRecord(), "JOHN", true,
-                                   "COM1:38400,N,8,1,CS,DS", std::nullopt}),
+                                   "COM1:38400,N,8,1,CS,DS", std::nullopt},
+                      // A caller named COM1: by its content, a DOOR.SYS.
+                      HostFileCase{"CallinfoBbsByItsNameThoughItsContentFitsADoorSys",
+                                   withLine(callinfoBbsSamples().front().file, 1, "COM1"), "COM1",
+                                   true, "COM1:38400,N,8,1,CS,DS", std::nullopt, "CALLINFO.BBS"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DropFileTest, NameWithControlBytesIsSentAsAnyNameIs) {
@@ -145,7 +157,7 @@ TEST_F(DropFileTest, DoorNameIsTheRestOfTheCommandLineWithoutTrailingBlanks) {
 
 struct DirectoryCase {
   const char* name;
-  std::vector<std::pair<std::string, milliseconds>> files;  // name, modified
+  std::vector<std::pair<std::string, nanoseconds>> files;  // name, modified
   std::string chosen;
 };
 
@@ -153,11 +165,6 @@ void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << c.name; }
 
 class DropFileDirectoryTest : public DropFileTest,
                               public ::testing::WithParamInterface<DirectoryCase> {};
-
-std::string withLine(HostFile file, int number, const std::string& text) {
-  file.lines.at(number - 1) = text;
-  return file.text();
-}
 
 // Each file greets by its own name, so the greeting shows which was read.
 std::string namedDropFile(const std::string& name) {
@@ -209,6 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
     Directories, DropFileDirectoryTest,
     ::testing::Values(
         DirectoryCase{"OneFile", {{"door32.sys", 5s}}, "door32.sys"},
+        // Dated 1653 and listed at the earliest second the listing gives: its
+        // call's 10 seconds would begin before the earliest time there is.
+        DirectoryCase{"OneFileDatedBefore1678", {{"DOOR.SYS", -9'223'372'035s}}, "DOOR.SYS"},
         DirectoryCase{
             "OneCallDoor32SysFirst", {{"DOOR32.SYS", 5s}, {"DOOR.SYS", 9s}}, "DOOR32.SYS"},
         DirectoryCase{

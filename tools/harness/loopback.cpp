@@ -17,27 +17,33 @@ namespace {
 
 }  // namespace
 
-Connection connectOverLoopback() {
+Connection connectOverLoopback(Loopback family) {
   Connection connection;
-  const Fd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  auto* any = reinterpret_cast<sockaddr*>(&address);
-  if (listener.get() < 0 || ::bind(listener.get(), any, sizeof address) != 0 ||
+  sockaddr_in ipv4{};
+  ipv4.sin_family = AF_INET;
+  ipv4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in6 ipv6{};
+  ipv6.sin6_family = AF_INET6;
+  ipv6.sin6_addr = in6addr_loopback;
+  const bool overIpv6 = family == Loopback::Ipv6;
+  auto* any = overIpv6 ? reinterpret_cast<sockaddr*>(&ipv6) : reinterpret_cast<sockaddr*>(&ipv4);
+  const socklen_t size = overIpv6 ? sizeof ipv6 : sizeof ipv4;
+  socklen_t length = size;
+  const Fd listener(::socket(any->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (listener.get() < 0 || ::bind(listener.get(), any, size) != 0 ||
       ::getsockname(listener.get(), any, &length) != 0 || ::listen(listener.get(), 1) != 0) {
     throwFailure("a loopback listener");
   }
-  connection.caller.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (connection.caller.get() < 0 || ::connect(connection.caller.get(), any, sizeof address) != 0) {
+  connection.caller.reset(::socket(any->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (connection.caller.get() < 0 || ::connect(connection.caller.get(), any, size) != 0) {
     throwFailure("a loopback connection");
   }
   connection.door.reset(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
   if (connection.door.get() < 0 || ::fcntl(connection.caller.get(), F_SETFL, O_NONBLOCK) != 0) {
     throwFailure("a loopback connection");
   }
-  connection.name = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  connection.name = overIpv6 ? "[::1]:" + std::to_string(ntohs(ipv6.sin6_port))
+                             : "127.0.0.1:" + std::to_string(ntohs(ipv4.sin_port));
   return connection;
 }
 

@@ -193,24 +193,32 @@ TEST_F(LinuxFilesTest, DirectoryListsItsEntriesWithTheirModificationTimes) {
 }
 
 // Past 2262 a time no longer fits in nanoseconds: such a file is still the
-// latest one, not a wrapped-round date before the others.
+// latest one, not a wrapped-round date before the others, whatever the
+// fraction of its second (the range ends at .854775807 s into its last one).
 TEST_F(LinuxFilesTest, FileStampedPastTheNanosecondRangeIsListedAsTheLatest) {
-  fs::create_directory(path("node 1"));
-  put("node 1/DOOR.SYS", "COM1:\r\n");
-  put("node 1/DOOR32.SYS", "2\r\n");
+  constexpr long kYear2300 = 10413792000;
   constexpr long kYear2400 = 13569465600;
-  const std::array<timespec, 2> times = {timespec{kYear2400, 0}, timespec{kYear2400, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path("node 1/DOOR32.SYS").c_str(), times.data(), 0), 0);
-  struct stat info {};
-  ASSERT_EQ(::stat(path("node 1/DOOR32.SYS").c_str(), &info), 0);
-  if (info.st_mtim.tv_sec != kYear2400) GTEST_SKIP() << "this file system cannot hold the date";
+  for (const timespec stamp : {timespec{kYear2400, 0}, timespec{kYear2300, 900'000'000}}) {
+    SCOPED_TRACE(std::to_string(stamp.tv_sec) + " s and " + std::to_string(stamp.tv_nsec) + " ns");
+    fs::remove_all(path("node 1"));
+    fs::create_directory(path("node 1"));
+    put("node 1/DOOR.SYS", "COM1:\r\n");
+    put("node 1/DOOR32.SYS", "2\r\n");
+    const std::array<timespec, 2> times = {stamp, stamp};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path("node 1/DOOR32.SYS").c_str(), times.data(), 0), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(path("node 1/DOOR32.SYS").c_str(), &info), 0);
+    if (info.st_mtim.tv_sec != stamp.tv_sec || info.st_mtim.tv_nsec != stamp.tv_nsec) {
+      GTEST_SKIP() << "this file system cannot hold the date";
+    }
 
-  std::vector<DirectoryEntry> entries;
-  ASSERT_EQ(files.readDirectory(path("node 1"), entries), error::kNone);
-  std::map<std::string, DirectoryEntry> byName;
-  for (const DirectoryEntry& entry : entries) byName[entry.name] = entry;
-  ASSERT_EQ(byName.count("DOOR32.SYS"), 1U);
-  EXPECT_GT(byName["DOOR32.SYS"].modified, byName["DOOR.SYS"].modified);
+    std::vector<DirectoryEntry> entries;
+    ASSERT_EQ(files.readDirectory(path("node 1"), entries), error::kNone);
+    std::map<std::string, DirectoryEntry> byName;
+    for (const DirectoryEntry& entry : entries) byName[entry.name] = entry;
+    ASSERT_EQ(byName.count("DOOR32.SYS"), 1U);
+    EXPECT_GT(byName["DOOR32.SYS"].modified, byName["DOOR.SYS"].modified);
+  }
 }
 
 // Lines longer than one read of the reader's buffer, and the file's end.
