@@ -673,7 +673,8 @@ std::vector<LineSpan> everyOtherPlace(const std::vector<LineSpan>& facts, std::s
 void checkExitinfoPromises(const Sections& sections, const RunResult& first) {
   const std::string& record = sections[kRecord];
   const ExitinfoPlaces places = exitinfoPlaces(record.size());
-  const RunResult second = runWithOtherBytes(sections, everyOtherPlace(places.facts, record.size()));
+  const RunResult second =
+      runWithOtherBytes(sections, everyOtherPlace(places.facts, record.size()));
   constexpr std::size_t kPieceLength = 5;
   const std::vector<std::string> outputs = outputsOf(first);
   const std::vector<std::string> otherOutputs = outputsOf(second);

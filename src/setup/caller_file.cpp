@@ -40,7 +40,8 @@ constexpr std::array<CallerFileReader, 9> kReaders = {{
     {CallerFileLayout::Door32Sys, "DOOR32.SYS", false, 0, "a DOOR32.SYS has 11 lines or more",
      isDoor32Sys, door32SysFacts},
     {CallerFileLayout::ExitinfoBbs, "EXITINFO.BBS", true, 13,
-     "an EXITINFO.BBS is a binary record of 452 bytes or more with the caller's name at byte 241 or 238",
+     "an EXITINFO.BBS is a binary record of 452 bytes or more with the caller's name at byte 241 "
+     "or 238",
      isExitinfoBbs, exitinfoBbsFacts, exitinfoBytesRead},
     {CallerFileLayout::NewerPcboard, "PCBOARD.SYS", false, 2, "", isNewerRecord, newerRecordFacts},
     {CallerFileLayout::Pcboard1988, "PCBOARD.SYS", false, 2,

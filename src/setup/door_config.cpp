@@ -112,24 +112,23 @@ void Door::readCallerRecord() {
   std::string bytes;
   if (!readWhole) {
     std::string reason;
-    if (const ErrorNumber failed = readCallerFileParts(platform_.files, state_.recordPath,
-                                                       *namedReader, bytes, reason)) {
+    if (const ErrorNumber failed =
+            readCallerFileParts(platform_.files, state_.recordPath, *namedReader, bytes, reason)) {
       fail(failed, {state_.recordPath, "cannot read the caller record", std::move(reason)});
     }
   } else if (const ErrorNumber failed = platform_.files.readCallerFile(state_.recordPath, bytes)) {
     fail(failed, fileFailure(state_.recordPath, "cannot read the caller record", platform_.files));
   }
   if (namedReader != nullptr && !namedReader->fits(bytes)) {
+    const std::string given = "the layout its name gives, " + std::string(namedReader->name);
     fail(error::kIllegalFunctionCall,
-         notALayout(bytes, readWhole, "the layout its name gives, " + std::string(namedReader->name),
-                    std::string(namedReader->shape)));
+         notALayout(bytes, readWhole, given, std::string(namedReader->shape)));
   }
   // Told from the content only where the name does not tell it.
   const CallerFileLayout layout = named ? *named : layoutOf(bytes);
   const bool fromDropFile = state_.dropFileForm == 1;
   if (fromDropFile && layout == CallerFileLayout::Pcboard1988 && !hasRecordLength(bytes)) {
-    fail(error::kIllegalFunctionCall,
-         notALayout(bytes, true, "a drop file", dropFileShapesText()));
+    fail(error::kIllegalFunctionCall, notALayout(bytes, true, "a drop file", dropFileShapesText()));
   }
   state_.callerFacts =
       callerFacts(layout, bytes, fromDropFile ? StartForm::DropFile : StartForm::DoorConfiguration);

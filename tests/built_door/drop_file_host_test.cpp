@@ -343,9 +343,10 @@ INSTANTIATE_TEST_SUITE_P(Hosts, ClassicDropFileHostTest,
 
 // EXITINFO.BBS, each host's, by name ------------------------------------------
 
-class ExitinfoHostTest
-    : public HostDirectoryTest,
-      public ::testing::WithParamInterface<std::tuple<ExitinfoSample, Caller>> {};
+using ExitinfoHostCase = std::tuple<ExitinfoSample, Caller>;
+
+class ExitinfoHostTest : public HostDirectoryTest,
+                         public ::testing::WithParamInterface<ExitinfoHostCase> {};
 
 TEST_P(ExitinfoHostTest, CallerGetsTheGreetingOnceAndNoByteOfThePassword) {
   const auto& [sample, caller] = GetParam();
@@ -456,8 +457,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "node 9",
                 53,
                 "node 9: the directory holds no DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, DORINFOx.DEF, "
-                "CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT or EXITINFO.BBS (names in any case) among its "
-                "0 entries"},
+                "CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT or EXITINFO.BBS (names in any case) "
+                "among its 0 entries"},
         // A subdirectory is no drop file, whatever its name.
         BadCase{"DirectoryWhoseDoorSysIsADirectory",
                 Caller::Pipes,
@@ -466,8 +467,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "node 9",
                 53,
                 "node 9: the directory holds no DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, DORINFOx.DEF, "
-                "CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT or EXITINFO.BBS (names in any case) among its "
-                "1 entries"},
+                "CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT or EXITINFO.BBS (names in any case) "
+                "among its 1 entries"},
         BadCase{"Missing",
                 Caller::Pipes,
                 {},

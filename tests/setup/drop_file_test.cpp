@@ -404,7 +404,8 @@ INSTANTIATE_TEST_SUITE_P(
             "(error 5 in line 10040)"},
         FailureCase{"ExitinfoBbsCutShort",
                     [](sim::SimulatedPlatform& s) {
-                      put(s, "node1/EXITINFO.BBS", exitinfoSamples().front().record.bytes().substr(0, 300));
+                      put(s, "node1/EXITINFO.BBS",
+                          exitinfoSamples().front().record.bytes().substr(0, 300));
                     },
                     "node1/EXITINFO.BBS", 5,
                     "voskelt: node1/EXITINFO.BBS: not the layout its name gives, EXITINFO.BBS: 300 "
@@ -614,8 +615,7 @@ TEST_P(ExitinfoDropFileTest, RenamedIsNoDropFile) {
 
   expectLogLines(readFile("VOSKELT.ERR"), 5, label::kPrepareRun);
   ASSERT_EQ(sim.diagnostics.lines.size(), 1U);
-  EXPECT_NE(sim.diagnostics.lines.front().find("node1/DROP: not a drop file: "),
-            std::string::npos);
+  EXPECT_NE(sim.diagnostics.lines.front().find("node1/DROP: not a drop file: "), std::string::npos);
   EXPECT_EQ(sim.serial.received(), "");
 }
 

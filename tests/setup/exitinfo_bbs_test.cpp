@@ -98,7 +98,8 @@ TEST(ExitinfoBbs, ReadsTheRateTheNameAndTheAnsiBytesOfEachLayout) {
   using Reads = std::vector<std::pair<std::uint64_t, std::size_t>>;
   const auto reads = [](std::uint64_t size) {
     Reads all;
-    for (const ByteRange& range : exitinfoBytesRead(size)) all.emplace_back(range.offset, range.length);
+    for (const ByteRange& range : exitinfoBytesRead(size))
+      all.emplace_back(range.offset, range.length);
     return all;
   };
   const Reads older = {{0, 2}, {238, 39}, {360, 1}};
@@ -171,7 +172,9 @@ TEST(ExitinfoBbs, IsTheLayoutOnlyAsABinaryRecordWithAWholeName) {
            Case{"NoName", changed(synchronet, 241, pascalString("", 35))},
            Case{"NameLength36", changed(synchronet, 241, "\x24" + std::string(36, 'x'))},
            Case{"ControlByteInTheName", changed(synchronet, 241, pascalString("Jo\x1Bn", 35))},
-           Case{"NameLongerThanItsText", changed(synchronet, 241, "\x0A" "John")},
+           Case{"NameLongerThanItsText", changed(synchronet, 241,
+                                                 "\x0A"
+                                                 "John")},
            Case{"SynchronetsBooleanAt701NotOne", changed(synchronet, 701, "\x02")},
            // A text file given the name: no NUL among the bytes read.
            Case{"TextOfAnOlderLength", std::string(1000, 'x').replace(241, 5, "\x04John")},

@@ -99,7 +99,6 @@ std::vector<Layout> everyLayout() {
           {"JUMPER.DAT", jumperDatSamples(), isJumperDat}};
 }
 
-
 TEST(LastHostSamples, EachHasTheShapeOfItsLayoutAndNoneAnothers) {
   const std::vector<Layout> layouts = everyLayout();
   for (const Layout& layout : layouts) {

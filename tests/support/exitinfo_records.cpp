@@ -55,17 +55,18 @@ ExitinfoRecord synchronetExitinfo(std::string_view name, bool ansi, bool female)
   ExitinfoRecord record{903, {}};
   auto& at = record.bytesAt;
   at[0] = word(38400);
-  at[2] = longWord(4711);                 // calls
-  at[6] = pascalString("Jane Roe", 35);   // the last caller
-  at[42] = pascalString("jroe", 35);      // and her handle
+  at[2] = longWord(4711);                // calls
+  at[6] = pascalString("Jane Roe", 35);  // the last caller
+  at[42] = pascalString("jroe", 35);     // and her handle
   at[241] = pascalString(name, 35);
   at[277] = pascalString("Anytown, ST", 25);
   at[319] = pascalString("555-0101", 12);
   at[332] = pascalString("555-0101", 12);
   at[345] = pascalString("12:34", 5);
   at[351] = pascalString("01/02/27", 8);
-  at[360] = std::string(1, static_cast<char>((ansi ? kAnsiAttribute : 0) |
-                                             (female ? kFemaleAttribute : 0) | kMorePromptAttribute));
+  at[360] =
+      std::string(1, static_cast<char>((ansi ? kAnsiAttribute : 0) |
+                                       (female ? kFemaleAttribute : 0) | kMorePromptAttribute));
   at[373] = word(50);
   at[646] = std::string(1, '\1');  // graphics
   at[701] = std::string(1, ansi ? '\1' : '\0');
@@ -174,8 +175,8 @@ std::vector<ExitinfoSample> exitinfoSamples() {
       {"IcyBoardAvatar", "EXITINFO.BBS", icyBoardExitinfo("John Doe", kAnsiAttribute),
        kIcyBoardPrivate, "John", true, "57600"},
       // Its shortest names leave byte 241 NUL, as if a Pascal string of none.
-      {"IcyBoardShortName", "EXITINFO.BBS", icyBoardExitinfo("Al", 0), kIcyBoardPrivate, "Al",
-       true, "57600"},
+      {"IcyBoardShortName", "EXITINFO.BBS", icyBoardExitinfo("Al", 0), kIcyBoardPrivate, "Al", true,
+       "57600"},
       {"IcyBoardWholeWidthName", "EXITINFO.BBS",
        icyBoardExitinfo("Maximilian Alexander Featherstonehau", 0), kIcyBoardPrivate, "Maximilian",
        true, "57600"},
