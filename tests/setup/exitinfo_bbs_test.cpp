@@ -170,7 +170,8 @@ TEST(ExitinfoBbs, IsTheLayoutOnlyAsABinaryRecordWithAWholeName) {
            Case{"CutShort", resized(synchronet, 451)},
            Case{"Empty", ""},
            Case{"NoName", changed(synchronet, 241, pascalString("", 35))},
-           Case{"NameLength36", changed(synchronet, 241, "\x24" + std::string(36, 'x'))},
+           Case{"NameLength36",
+                changed(synchronet, 241, std::string(1, char{36}) + std::string(36, 'x'))},
            Case{"ControlByteInTheName", changed(synchronet, 241, pascalString("Jo\x1Bn", 35))},
            Case{"NameLongerThanItsText", changed(synchronet, 241,
                                                  "\x0A"

@@ -132,7 +132,7 @@ HostFile synchronetXtrn(const std::vector<std::string>& programs, const std::str
   for (const char* line : {"/sbbs/exec/", "/sbbs/text/", "/sbbs/node1/temp/", "VOSKELT", "0"}) {
     lines.emplace_back(line);
   }
-  lines.push_back(port == "0" ? "-1" : "7");
+  lines.emplace_back(port == "0" ? "-1" : "7");
   return linesOf(std::move(lines), kLf);
 }
 
