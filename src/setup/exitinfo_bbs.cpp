@@ -26,10 +26,11 @@ RecordLayout layoutOfLength(std::uint64_t length) {
 }
 
 constexpr ByteRange kRate{0, 2};
-// The last three bytes of the time log before it (zero in Synchronet's
-// record), the name's length at 241 and its 35 bytes.
 constexpr std::size_t kNameLengthOffset = 241;
 constexpr std::size_t kNameWidth = 35;
+// The name's length at 241 and its 35 bytes, and the three bytes of the
+// time log before it, zero in Synchronet's record: a NUL that a text file
+// given the name has not.
 constexpr ByteRange kPascalName{238, 39};
 // icy_board writes the name with no length byte, NUL-padded, from 238; its
 // city follows at 273.
