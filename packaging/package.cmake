@@ -15,7 +15,8 @@ install(FILES ${VOSKELT_SAMPLE_FILES} ${PROJECT_SOURCE_DIR}/examples/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # The hosts' set-ups, copied from here by the sysop (the script is made
 # executable once copied: nothing under doc/ is).
-set(VOSKELT_HOST_FILES enigma-menu.hjson magicka-door.sh voskelt.socket voskelt@.service xinetd-voskelt)
+set(VOSKELT_HOST_FILES enigma-menu.hjson magicka-door.sh voskelt.socket voskelt@.service wwiv-door.sh
+    xinetd-voskelt)
 list(TRANSFORM VOSKELT_HOST_FILES PREPEND ${PROJECT_SOURCE_DIR}/examples/hosts/)
 install(FILES ${VOSKELT_HOST_FILES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/hosts)
 

@@ -29,6 +29,9 @@ inline constexpr std::array<ColorSlotTraits, kColorSlotCount> kColorSlots = {{
     {15, "[1;37;40m"},  // White
 }};
 
+// SGR 0: a terminal's own colours and attributes again.
+inline constexpr std::string_view kAnsiOwnColors = "\x1b[0m";
+
 // The caller's colour sequence of each slot; all empty for a caller
 // without ANSI graphics.
 using Palette = std::array<std::string, kColorSlotCount>;

@@ -1,10 +1,23 @@
+#include <algorithm>
+
 #include "state/door.h"
 
 namespace voskelt {
 
 namespace {
 constexpr std::string_view kLineEnd = "\r\n";
+
+// Whether the prefix about to go out is one of the palette's colour
+// sequences (not the greeting's form feed): a command after the door would
+// start in that colour unless the exit ends it.
+void noteLineColor(DoorState& state) {
+  const Palette& palette = state.palette;
+  if (!state.pendingPrefix.empty() &&
+      std::find(palette.begin(), palette.end(), state.pendingPrefix) != palette.end()) {
+    state.lineColored = 1;
+  }
 }
+}  // namespace
 
 // A failed write that the trap lets pass is skipped, and the send goes on
 // with its resets.
@@ -12,6 +25,7 @@ void Door::sendLine() {
   const LabelScope scope(state_, label::kSendLine);
   if (state_.localMode == 0) {
     checkCarrier();
+    noteLineColor(state_);
     std::string line = state_.pendingPrefix;
     line.append(state_.messageText).append(kLineEnd);
     if (const ErrorNumber failed = state_.serialChannel.writeLine(line)) {
@@ -30,6 +44,7 @@ void Door::sendInline() {
   const LabelScope scope(state_, label::kSendInline);
   if (state_.localMode == 0) {
     checkCarrier();
+    noteLineColor(state_);
     const std::string text = state_.pendingPrefix + state_.messageText;
     if (const ErrorNumber failed = state_.serialChannel.write(text)) {
       raise(failed, lineFailure("cannot write to the caller's line"));

@@ -36,6 +36,16 @@ void Door::runExitSequence() {
     appendErrorLog();
   }
 
+  // The command after the door would otherwise start in the last colour
+  // the door sent; a caller who has gone gets no command, nor this.
+  if (!outcome_.lineColorsEnded) {
+    outcome_.lineColorsEnded = true;
+    if (after_ == AfterRun::Command && state_.portOpen == 1 && state_.lineColored == 1 &&
+        !outcome_.carrierFoundLost) {
+      endLineColors();
+    }
+  }
+
   if (!outcome_.channelClosed) {
     outcome_.channelClosed = true;
     const ErrorNumber failed = state_.serialChannel.close();
@@ -60,6 +70,16 @@ void Door::runExitSequence() {
       platform_.console.printLine("Carrier Lost...... Returning to PCBoard");
       selectColor(ColorSlot::Yellow);
     }
+  }
+}
+
+// Under the exit sequence's label: a failed write here is reported at once,
+// not counted with the send routines' writes, and the run goes on to the
+// close.
+void Door::endLineColors() {
+  checkCarrier();
+  if (const ErrorNumber failed = state_.serialChannel.write(kAnsiOwnColors)) {
+    fail(failed, lineFailure("cannot reset the colours on the caller's line"));
   }
 }
 

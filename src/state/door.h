@@ -22,6 +22,10 @@ inline constexpr int kCarrierLost = 3;
 // the door's trouble, not the caller's, who chose the door.
 inline bool commandFollows(int status) { return status != exit_status::kCarrierLost; }
 
+// What comes after the run: the host takes the call back, or the command
+// the host named after "--" takes the process over, on the caller's line.
+enum class AfterRun { Host, Command };
+
 // One run of the door: start-up, set-up, greeting, exit sequence. The
 // routines work on the one state record and take no arguments.
 class Door {
@@ -30,10 +34,11 @@ class Door {
 
   // Plays the whole run for the given command text and returns the exit
   // status; every road ends in the exit sequence.
-  int run(std::string_view commandText);
+  int run(std::string_view commandText, AfterRun after = AfterRun::Host);
   // The same for a door started as "voskelt --drop-file PATH DOOR-NAME":
   // no door configuration, the caller's line handed over by the host.
-  int runWithDropFile(std::string_view path, std::string_view doorName);
+  int runWithDropFile(std::string_view path, std::string_view doorName,
+                      AfterRun after = AfterRun::Host);
   // The sysop's line for the command after the door, which could not be
   // started once the run had ended.
   void reportCommandNotStarted(std::string_view command, std::string_view reason);
@@ -79,6 +84,9 @@ class Door {
   // The steps of the exit sequence; the greeting's last step runs them and
   // returns (see RunEnded).
   void runExitSequence();
+  // Gives the caller's terminal its own colours back for the command after
+  // the door.
+  void endLineColors();
   void appendErrorLog();
   // What the sysop's diagnostic line says of a failure: the file or device,
   // what the step was doing with it, and why it failed.
@@ -141,6 +149,7 @@ class Door {
     bool portRefused = false;
     bool carrierFoundLost = false;
     bool errorLogged = false;
+    bool lineColorsEnded = false;
     bool channelClosed = false;
     bool dtrRaised = false;
     bool carrierChecked = false;
@@ -148,6 +157,7 @@ class Door {
   };
 
   Platform platform_;
+  AfterRun after_ = AfterRun::Host;
   DoorState state_;
   Outcome outcome_;
   // The failure being handled, and the last failed write let pass.

@@ -39,6 +39,8 @@ struct DoorState {
   int modemStatusPort = 0;
   SerialChannel& serialChannel;
   int portOpen = 0;
+  // 1 once a write has handed the caller's line a colour sequence.
+  int lineColored = 0;
   // The host's line is COM1 now.
   int lineHandedOver = 0;
   std::string moduleName;

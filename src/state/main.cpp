@@ -64,10 +64,14 @@ int main(int argc, char** argv) {
   voskelt::LinuxSysopDiagnostics diagnostics(STDERR_FILENO, STDOUT_FILENO, ports,
                                              voskelt::writeToSystemLog, voskelt::sysopLogFile());
   voskelt::Door door({serial, modem, console, environment, clock, files, diagnostics, handedLine});
+  const voskelt::AfterRun after =
+      separator == argc ? voskelt::AfterRun::Host : voskelt::AfterRun::Command;
   const int status = withDropFile ? door.runWithDropFile(argc >= 3 ? argv[2] : "",
-                                                         joinedArguments(argv, 3, separator))
-                                  : door.run(joinedArguments(argv, 1, separator));
-  if (separator == argc || !voskelt::commandFollows(status)) return status;
+                                                         joinedArguments(argv, 3, separator), after)
+                                  : door.run(joinedArguments(argv, 1, separator), after);
+  if (after == voskelt::AfterRun::Host || !voskelt::commandFollows(status)) return status;
+  // The exec skips the console's destructor.
+  console.finish();
   char* const* command = argv + separator + 1;
   const voskelt::CommandNotStarted failure = voskelt::replaceProcessWith(command);
   door.reportCommandNotStarted(command[0] == nullptr ? "" : command[0], failure.reason);

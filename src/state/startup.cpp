@@ -5,7 +5,8 @@ namespace voskelt {
 
 Door::Door(const Platform& platform) : platform_(platform), state_(platform.serial) {}
 
-int Door::run(std::string_view commandText) {
+int Door::run(std::string_view commandText, AfterRun after) {
+  after_ = after;
   try {
     startUp(commandText);
   } catch (const RunEnded&) {
@@ -14,7 +15,8 @@ int Door::run(std::string_view commandText) {
   return exitStatus();
 }
 
-int Door::runWithDropFile(std::string_view path, std::string_view doorName) {
+int Door::runWithDropFile(std::string_view path, std::string_view doorName, AfterRun after) {
+  after_ = after;
   try {
     startUpWithDropFile(path, doorName);
   } catch (const RunEnded&) {

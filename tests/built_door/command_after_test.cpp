@@ -15,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "harness/loopback.h"
 #include "harness/program.h"
 #include "harness/pseudo_terminal.h"
+#include "setup/pcboard_1988_record.h"
 #include "support/built_door.h"
 #include "support/door_fixture.h"
 #include "support/drop_files.h"
@@ -43,17 +45,24 @@ constexpr const char* kCommandText = "the slow door";
 // The DOOR32.SYS's handle: not one of the standard three.
 constexpr int kHandle = 5;
 
+// The terminal's own colours again, after the door's.
+const std::string kOwnColors = "\x1b[0m";
+
 // How the host hands the caller over.
 enum class Line {
   Terminal,      // a pseudo-terminal as standard I/O and controlling terminal
   Pipes,         // standard output and error pipes
   Door32Socket,  // a loopback socket at kHandle, standard I/O /dev/null
+  // A pseudo-terminal the door opens as COM1; standard I/O another, the
+  // sysop's console, a terminal of its own (configuration form only).
+  DeviceAndConsole,
 };
 
 struct Started {
   harness::Ending ending;
   pid_t pid = -1;
   std::string callerBytes;
+  std::string consoleBytes;
   std::string errors;
 };
 
@@ -74,6 +83,17 @@ class Host {
     launch_.defaultSignals = true;
     harness::openPipe(errors_);
     switch (line) {
+      case Line::DeviceAndConsole: {
+        static_cast<void>(pty_.holdSlave(harness::PseudoTerminal::SlaveMode::Raw));
+        launch_.environment = harness::programEnvironment({"PCB", "NO_COLOR"}, 1, pty_.slavePath());
+        const int console = console_.holdSlave(harness::PseudoTerminal::SlaveMode::AsMade);
+        launch_.input = launch_.output = console;
+        launch_.errors = errors_.writeEnd.get();
+        launch_.controllingTerminal = true;
+        callerFd_ = pty_.master();
+        consoleFd_ = console_.master();
+        break;
+      }
       case Line::Terminal: {
         const int terminal = pty_.holdSlave(harness::PseudoTerminal::SlaveMode::AsMade);
         launch_.input = launch_.output = launch_.errors = terminal;
@@ -106,6 +126,10 @@ class Host {
   [[nodiscard]] int commandLine() const {
     return line_ == Line::Door32Socket ? kHandle : STDOUT_FILENO;
   }
+  // The socket's options as the host sets them before it starts the door.
+  void hostSets(harness::TcpSending sending) const {
+    harness::setTcpSending(connection_.door.get(), sending);
+  }
   // A key the caller pressed, waiting on the socket for the slow door.
   void callerTypes(const std::string& keys) const {
     ASSERT_EQ(::send(connection_.caller.get(), keys.data(), keys.size(), MSG_NOSIGNAL),
@@ -126,6 +150,9 @@ class Host {
       case Line::Door32Socket:
         connection_.caller.reset();
         break;
+      case Line::DeviceAndConsole:
+        pty_.closeMaster();
+        break;
     }
     callerFd_ = -1;
   }
@@ -142,6 +169,7 @@ class Host {
     std::vector<harness::Source> sources;
     if (errors_.readEnd.get() >= 0) sources.push_back({errors_.readEnd.get(), &run.errors});
     if (callerFd_ >= 0) sources.push_back({callerFd_, &run.callerBytes});
+    if (consoleFd_ >= 0) sources.push_back({consoleFd_, &run.consoleBytes});
     run.ending = child.collect(sources, started + 20s);
     return run;
   }
@@ -151,11 +179,13 @@ class Host {
   bool dropFile_;
   harness::Launch launch_;
   harness::PseudoTerminal pty_;
+  harness::PseudoTerminal console_;
   harness::Pipe output_;
   harness::Pipe errors_;
   Fd null_;
   Connection connection_;
   int callerFd_ = -1;
+  int consoleFd_ = -1;
 };
 
 std::string readReport(const std::string& path) {
@@ -216,6 +246,9 @@ struct HostCase {
   // The caller record is missing: status 1 and its log line, the command
   // still runs.
   bool failureLogged = false;
+  // The host's TCP_NODELAY on the DOOR32.SYS socket, which the command
+  // must find as the host set it.
+  int noDelay = 0;
 };
 
 void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
@@ -230,6 +263,7 @@ TEST_P(GivenTest, CommandGetsWhatTheHostGaveAfterTheGreeting) {
   host.launch().blockedSignals = c.blocked;
   host.launch().closed = c.closed;
   host.launch().limits = {{RLIMIT_CORE, c.coreLimit}};
+  if (c.line == Line::Door32Socket) host.hostSets({c.noDelay, 0});
 
   if (c.line == Line::Door32Socket) host.callerTypes("Y");
   const Started direct =
@@ -251,8 +285,11 @@ TEST_P(GivenTest, CommandGetsWhatTheHostGaveAfterTheGreeting) {
       std::string(kCommandText) + (c.line == Line::Door32Socket ? "<Y>" : "");
   EXPECT_EQ(direct.callerBytes, commandOutput);
   const std::string firstName = c.dropFile ? "John" : "JOHN";
+  // The coloured greeting now ends in the terminal's own colours, so that
+  // the command does not start in the greeting's last one; the failure's
+  // notices come before the line is open and carry no colour.
   const std::string before = c.failureLogged ? failureNotices("File not found", 53)
-                                             : greetingBytes(firstName, "CHESS", true);
+                                             : greetingBytes(firstName, "CHESS", true) + kOwnColors;
   EXPECT_EQ(harness::escapeBytes(door.callerBytes), harness::escapeBytes(before + commandOutput));
   if (c.failureLogged) {
     EXPECT_EQ(door.errors,
@@ -287,8 +324,91 @@ INSTANTIATE_TEST_SUITE_P(
                  4096,
                  true},
         HostCase{
-            "Door32SocketLeftForTheCommand", Line::Door32Socket, true, {SIGHUP}, {}, {}, 1 << 20}),
+            "Door32SocketLeftForTheCommand", Line::Door32Socket, true, {SIGHUP}, {}, {}, 1 << 20},
+        HostCase{"Door32SocketWithoutNagle", Line::Door32Socket, true, {}, {}, {}, 0, false, 1}),
     [](const ::testing::TestParamInfo<HostCase>& info) { return info.param.name; });
+
+// The colours' end -----------------------------------------------------------------
+
+struct ColorsCase {
+  const char* name;
+  Line line;
+  bool dropFile;
+  bool ansiGraphics;
+  bool localDisplay = true;
+};
+
+void PrintTo(const ColorsCase& c, std::ostream* os) { *os << c.name; }
+
+class ColorsTest : public CommandAfterTest, public ::testing::WithParamInterface<ColorsCase> {
+ protected:
+  void SetUp() override {
+    CommandAfterTest::SetUp();
+    const ColorsCase& c = GetParam();
+    Door32Sys door32;
+    door32.lines[1] = "2";
+    door32.lines[2] = std::to_string(kHandle);
+    door32.lines[10] = c.ansiGraphics ? "1" : "0";
+    writeFile("DOOR32.SYS", door32.text());
+    std::map<int, std::string> record = remoteAnsiCaller();
+    record[caller_field::kAnsiGraphics] = c.ansiGraphics ? "-1" : "0";
+    if (!c.localDisplay) record[caller_field::kLocalDisplay] = "0";
+    writeFile("PCBOARD.SYS", callerRecordBytes(record));
+  }
+};
+
+// The command starts in the terminal's own colours: after a coloured
+// greeting the caller's last bytes from the door are SGR 0, then the
+// command's own; a caller without ANSI gets no byte more, and without "--"
+// every byte is as it always was.
+TEST_P(ColorsTest, CommandStartsInTheTerminalsOwnColours) {
+  const ColorsCase& c = GetParam();
+  const std::string greeting = greetingBytes(c.dropFile ? "John" : "JOHN", "CHESS", c.ansiGraphics);
+  Host alone(c.line, c.dropFile);
+  const Started withoutCommand = alone.start(VOSKELT_DOOR_PATH, doorWords(alone));
+  EXPECT_TRUE(withoutCommand.ending.exited && withoutCommand.ending.exitStatus == 0)
+      << ::testing::PrintToString(withoutCommand);
+  EXPECT_EQ(harness::escapeBytes(withoutCommand.callerBytes), harness::escapeBytes(greeting));
+
+  Host host(c.line, c.dropFile);
+  const Started door = host.start(VOSKELT_DOOR_PATH, doorThenReport(host, "door.report"));
+  EXPECT_TRUE(door.ending.exited && door.ending.exitStatus == kCommandStatus)
+      << ::testing::PrintToString(door);
+  const std::string commandOutput =
+      std::string(kCommandText) + (c.line == Line::Door32Socket ? "<>" : "");
+  const std::string onTheLine = c.line == Line::DeviceAndConsole ? "" : commandOutput;
+  EXPECT_EQ(harness::escapeBytes(door.callerBytes),
+            harness::escapeBytes(greeting + (c.ansiGraphics ? kOwnColors : "") + onTheLine));
+  EXPECT_EQ(door.errors, "");
+  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+
+  // The sysop's console, in colour whatever the caller takes, gets its own
+  // colours back at its end, before the command as after a run alone, and
+  // so does one that was given colours without the greeting's text.
+  if (c.line == Line::DeviceAndConsole) {
+    EXPECT_TRUE(withoutCommand.consoleBytes.ends_with(kOwnColors))
+        << harness::escapeBytes(withoutCommand.consoleBytes);
+    EXPECT_EQ(harness::escapeBytes(door.consoleBytes),
+              harness::escapeBytes(withoutCommand.consoleBytes + commandOutput));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ColorsTest,
+    ::testing::Values(ColorsCase{"TerminalAnsi", Line::Terminal, false, true},
+                      ColorsCase{"TerminalPlain", Line::Terminal, false, false},
+                      ColorsCase{"PipesAnsi", Line::Pipes, false, true},
+                      ColorsCase{"PipesPlain", Line::Pipes, false, false},
+                      ColorsCase{"PipesWithTheDropFileAnsi", Line::Pipes, true, true},
+                      ColorsCase{"Door32SocketAnsi", Line::Door32Socket, true, true},
+                      ColorsCase{"Door32SocketPlain", Line::Door32Socket, true, false},
+                      ColorsCase{"DeviceAndConsoleAnsi", Line::DeviceAndConsole, false, true},
+                      ColorsCase{"DeviceAndConsolePlain", Line::DeviceAndConsole, false, false},
+                      // The console shows no greeting but has had its
+                      // colours set all the same.
+                      ColorsCase{"DeviceAndConsoleWithoutTheEcho", Line::DeviceAndConsole, false,
+                                 true, false}),
+    [](const ::testing::TestParamInfo<ColorsCase>& info) { return info.param.name; });
 
 // The caller gone ------------------------------------------------------------------
 
@@ -350,7 +470,10 @@ TEST_F(CommandAfterTest, CommandThatCannotStartIsToldToTheSysopAlone) {
       const Started door = host.start(VOSKELT_DOOR_PATH, arguments);
       EXPECT_TRUE(door.ending.exited && door.ending.exitStatus == c.status)
           << ::testing::PrintToString(door);
-      EXPECT_EQ(door.callerBytes, greetingBytes(dropFile ? "John" : "JOHN", "CHESS", true));
+      // The colours end before the line is closed, so before the command
+      // is tried.
+      EXPECT_EQ(door.callerBytes,
+                greetingBytes(dropFile ? "John" : "JOHN", "CHESS", true) + kOwnColors);
       EXPECT_EQ(door.errors,
                 c.line + (dropFile ? "; the door's drop file: DOOR32.SYS" : "") + "\n");
       EXPECT_FALSE(fileExists("VOSKELT.ERR"));
@@ -371,7 +494,10 @@ TEST_F(CommandAfterTest, CommandThatCannotStartEndsWithItsStatusThoughNoSysopRea
     const Started door = host.start(VOSKELT_DOOR_PATH, arguments);
     EXPECT_TRUE(door.ending.exited && door.ending.exitStatus == 127)
         << ::testing::PrintToString(door);
-    EXPECT_EQ(door.callerBytes, greetingBytes(dropFile ? "John" : "JOHN", "CHESS", true));
+    // The colours end before the line is closed, so before the command is
+    // tried.
+    EXPECT_EQ(door.callerBytes,
+              greetingBytes(dropFile ? "John" : "JOHN", "CHESS", true) + kOwnColors);
     EXPECT_FALSE(fileExists("VOSKELT.ERR"));
   }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "caller_session.h"
@@ -373,6 +376,180 @@ TEST_F(DoorOverPtyTest, HelpAndVersionAnswerOnStandardOutputAlone) {
     expectUntouchedLine(*result);
   }
   EXPECT_EQ(entries(), before);
+}
+
+// The README's table of each host's setting: for each row, its hosts (the
+// first cell, "xinetd, inetd" naming two) and the code of its setting, each
+// text that the setting puts in backticks.
+struct HostRow {
+  std::vector<std::string> hosts;
+  std::vector<std::string> code;
+};
+
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> textLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> cells(const std::string& row) {
+  std::vector<std::string> found;
+  std::size_t start = row.find('|') + 1;
+  for (std::size_t end = row.find(" |", start); end != std::string::npos;
+       start = end + 2, end = row.find(" |", start)) {
+    found.push_back(row.substr(start + 1, end - start - 1));
+  }
+  return found;
+}
+
+std::string withoutAll(std::string text, const std::string& part) {
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) {
+    text.erase(at, part.size());
+  }
+  return text;
+}
+
+std::vector<HostRow> readmeHostRows() {
+  const std::vector<std::string> lines =
+      textLines(fileText(fs::path(VOSKELT_EXAMPLES_DIR) / ".." / "README.md"));
+  auto line = std::find(lines.begin(), lines.end(), "### Each host's setting");
+  std::vector<HostRow> rows;
+  for (line = std::find_if(line, lines.end(),
+                           [](const std::string& l) { return l.starts_with("| "); });
+       line != lines.end() && line->starts_with("|"); ++line) {
+    const std::vector<std::string> row = cells(*line);
+    if (row.size() < 2 || row[0] == "host" || row[0].starts_with("---")) continue;
+    HostRow host;
+    std::istringstream setting(row[1]);
+    for (std::string text, code;
+         std::getline(setting, text, '`') && std::getline(setting, code, '`');) {
+      host.code.push_back(code);
+    }
+    std::istringstream names(withoutAll(row[0], "½"));
+    for (std::string name; std::getline(names >> std::ws, name, ',');) host.hosts.push_back(name);
+    rows.push_back(host);
+  }
+  return rows;
+}
+
+std::size_t indentOf(const std::string& line) { return line.find_first_not_of(' '); }
+
+// A host setting as a text shows it: a line "HOST[, how]:" over the setting,
+// indented deeper, its lines that end in " \" continued on the next; a
+// setting of two files names them joined by " and ".
+struct ShownSetting {
+  std::string host;
+  std::string setting;
+};
+
+std::vector<ShownSetting> shownSettings(const std::vector<std::string>& block,
+                                        std::set<std::size_t>& settingLines) {
+  std::vector<ShownSetting> shown;
+  for (std::size_t i = 0; i + 1 < block.size(); ++i) {
+    const std::string& heading = block[i];
+    if (heading.empty() || !heading.ends_with(':') || block[i + 1].empty() ||
+        indentOf(block[i + 1]) <= indentOf(heading)) {
+      continue;
+    }
+    const std::size_t nameStart = indentOf(heading);
+    ShownSetting setting{
+        heading.substr(nameStart, heading.find_first_of(",:", nameStart) - nameStart), ""};
+    for (std::size_t j = i + 1;
+         j < block.size() && !block[j].empty() && indentOf(block[j]) > indentOf(heading); ++j) {
+      settingLines.insert(j);
+      std::string part = block[j].substr(indentOf(block[j]));
+      const bool continued = part.ends_with(" \\");
+      if (continued) part.erase(part.size() - 2);
+      setting.setting += (setting.setting.empty() ? "" : " ") + part;
+      if (!continued) break;
+    }
+    shown.push_back(setting);
+  }
+  return shown;
+}
+
+// Every host setting that the text shows, as the README's table gives it for
+// that host; and no host's command or file anywhere else in the text.
+void expectOnlyTheReadmesHostSettings(const std::string& what, const std::vector<std::string>& text,
+                                      std::size_t blockStart, std::size_t blockEnd) {
+  const std::vector<HostRow> rows = readmeHostRows();
+  ASSERT_GE(rows.size(), 10U) << "README.md's table of each host's setting";
+  const std::vector<std::string> block(text.begin() + static_cast<std::ptrdiff_t>(blockStart),
+                                       text.begin() + static_cast<std::ptrdiff_t>(blockEnd));
+  std::set<std::size_t> settingLines;
+  const std::vector<ShownSetting> shown = shownSettings(block, settingLines);
+  EXPECT_GE(shown.size(), 9U) << what;
+  for (const ShownSetting& setting : shown) {
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const HostRow& r) {
+      return std::find(r.hosts.begin(), r.hosts.end(), setting.host) != r.hosts.end();
+    });
+    ASSERT_NE(row, rows.end()) << what
+                               << " shows a host the README's table has not: " << setting.host;
+    const std::string joiner = " and ";
+    std::vector<std::string> parts;
+    for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + joiner.size()) {
+      end = setting.setting.find(joiner, start);
+      parts.push_back(setting.setting.substr(start, end - start));
+    }
+    for (const std::string& part : parts) {
+      EXPECT_NE(std::find(row->code.begin(), row->code.end(), part), row->code.end())
+          << what << " shows for " << setting.host << " \"" << part
+          << "\", which is no setting of the README's row for it";
+    }
+  }
+  std::vector<std::string> hostWords = {"--drop-file %", "--drop-file {", ".sh %", "socat TCP"};
+  for (const auto& file : fs::directory_iterator(fs::path(VOSKELT_EXAMPLES_DIR) / "hosts")) {
+    hostWords.push_back(file.path().filename().string());
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool inSetting = i >= blockStart && settingLines.contains(i - blockStart);
+    for (const std::string& word : hostWords) {
+      EXPECT_TRUE(inSetting || text[i].find(word) == std::string::npos)
+          << what << " shows a host's setting outside its list of each host's setting: " << text[i];
+    }
+  }
+}
+
+// --help and the manual page list each host's setting as the README's table
+// gives it, and show no other.
+TEST_F(DoorOverPtyTest, HelpAndManualPageShowTheReadmesHostSettingsAlone) {
+  const std::vector<std::string> help = textLines(runDoor({"--help"}).console);
+  const auto helpBlock = std::find_if(help.begin(), help.end(), [](const std::string& line) {
+    return line.ends_with("so the door reads DOOR.CFG:");
+  });
+  ASSERT_NE(helpBlock, help.end());
+  const auto helpBlockEnd = std::find_if(helpBlock + 1, help.end(), [](const std::string& line) {
+    return line.empty() || line[0] != ' ';
+  });
+  expectOnlyTheReadmesHostSettings("--help", help, helpBlock - help.begin() + 1,
+                                   helpBlockEnd - help.begin());
+
+  // The page's source, with the escapes that its host settings use undone.
+  std::vector<std::string> page =
+      textLines(fileText(fs::path(VOSKELT_EXAMPLES_DIR) / ".." / "man" / "voskelt.1.in"));
+  for (std::string& line : page) {
+    for (const auto& [escape, character] :
+         std::vector<std::pair<std::string, std::string>>{{"\\-", "-"}, {"\\e", "\\"}}) {
+      for (std::size_t at = line.find(escape); at != std::string::npos;
+           at = line.find(escape, at + character.size())) {
+        line.replace(at, escape.size(), character);
+      }
+    }
+  }
+  const auto section = std::find(page.begin(), page.end(), ".SH ON TODAY'S BBS HOSTS");
+  const auto pageBlock = std::find(section, page.end(), ".nf");
+  ASSERT_NE(pageBlock, page.end());
+  const auto pageBlockEnd = std::find(pageBlock, page.end(), ".fi");
+  expectOnlyTheReadmesHostSettings("the manual page", page, pageBlock - page.begin() + 1,
+                                   pageBlockEnd - page.begin());
 }
 
 TEST_F(DoorOverPtyTest, OtherCommandLinesWithTheOptionWordsAreDoorRuns) {

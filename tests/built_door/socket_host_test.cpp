@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -86,6 +87,11 @@ struct SocketRun {
   std::string callerBytes;
   std::string errors;
   SteadyClock::duration took{};
+  // Where the host set its socket's options (SocketHostTest::hostSending):
+  // the segments with data the socket sent in the run, and the options
+  // after it.
+  unsigned dataSegments = 0;
+  harness::TcpSending sendingAfter;
 };
 
 void PrintTo(const SocketRun& run, std::ostream* os) {
@@ -141,11 +147,19 @@ class SocketHostTest : public HostDirectoryTest {
     if (caller == Caller::ResetMidGreeting || caller == Caller::TakesNothing) {
       EXPECT_GT(fillBothWays(connection), 0U);
     }
+    unsigned segmentsBefore = 0;
+    if (hostSending) {
+      harness::setTcpSending(connection.door.get(), *hostSending);
+      harness::delayAcks(connection.caller.get());
+      segmentsBefore = harness::dataSegmentsOut(connection.door.get());
+    }
 
     SocketRun result;
     const SteadyClock::time_point started = SteadyClock::now();
     harness::Child door(launch);
-    connection.door.reset();
+    // Kept to be asked after the run where the host's options are watched.
+    Fd hostEnd = std::move(connection.door);
+    if (!hostSending) hostEnd.reset();
     errors.writeEnd.reset();
     if (caller == Caller::ResetAfterOneByte) {
       pollfd entry{connection.caller.get(), POLLIN, 0};
@@ -165,10 +179,17 @@ class SocketHostTest : public HostDirectoryTest {
     }
     result.ending = door.collect(sources, started + 60s);
     result.took = SteadyClock::now() - started;
+    if (hostSending) {
+      result.dataSegments = harness::dataSegmentsOut(hostEnd.get()) - segmentsBefore;
+      result.sendingAfter = harness::tcpSending(hostEnd.get());
+    }
     return result;
   }
 
   Door32Sys door32;
+  // TCP_NODELAY and TCP_CORK as the host sets them on the socket before it
+  // starts the door; the caller then delays its ACKs, as many clients do.
+  std::optional<harness::TcpSending> hostSending;
 };
 
 class HandingTest : public SocketHostTest, public ::testing::WithParamInterface<Handing> {};
@@ -184,6 +205,25 @@ TEST_P(HandingTest, CallerGetsTheGreetingOnce) {
   EXPECT_EQ(harness::escapeBytes(run.callerBytes),
             harness::escapeBytes(expectedGreeting(GetParam())));
   EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+}
+
+// The greeting's pieces leave together, in one segment, whatever the host
+// set: not one each (TCP_NODELAY), nor the form feed alone and the rest a
+// delayed ACK later (Nagle's algorithm); and the host's options are as it
+// set them once the door has gone.
+TEST_P(HandingTest, GreetingLeavesInOneSegmentAndTheHostsOptionsStay) {
+  for (const harness::TcpSending sending : {harness::TcpSending{0, 0}, harness::TcpSending{1, 0},
+                                            harness::TcpSending{0, 1}, harness::TcpSending{1, 1}}) {
+    SCOPED_TRACE("host's TCP_NODELAY " + std::to_string(sending.noDelay) + ", TCP_CORK " +
+                 std::to_string(sending.cork));
+    hostSending = sending;
+    const SocketRun run = this->run(GetParam(), Caller::Reads);
+    EXPECT_TRUE(endedWith(run, exit_status::kNormal)) << ::testing::PrintToString(run);
+    EXPECT_EQ(harness::escapeBytes(run.callerBytes),
+              harness::escapeBytes(expectedGreeting(GetParam())));
+    EXPECT_EQ(run.dataSegments, 1U);
+    EXPECT_EQ(run.sendingAfter, sending);
+  }
 }
 
 // A caller gone before the start, or while the greeting goes out: carrier

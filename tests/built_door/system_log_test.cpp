@@ -296,7 +296,8 @@ TEST_F(SystemLogTest, ACommandThatCannotStartIsToldInTheSystemLog) {
   EXPECT_TRUE(exitedWith(ended, 127)) << ::testing::PrintToString(ended);
   std::string callerBytes;
   harness::readAvailable(line.readEnd.get(), callerBytes);
-  EXPECT_EQ(callerBytes, greetingBytes("JOHN", "CHESS", true));
+  // The line's colours end before the close, so before the command is tried.
+  EXPECT_EQ(callerBytes, greetingBytes("JOHN", "CHESS", true) + "\x1b[0m");
   const std::vector<std::string> messages = dev.messages();
   ASSERT_EQ(messages.size(), 1U);
   EXPECT_EQ(messages.front().substr(4 + 15),

@@ -3,12 +3,15 @@
 //   voskelt_command_report REPORT STATUS FD TEXT
 //
 // writes to the file REPORT what it was started with (its process id on the
-// first line, then its descriptors, signals, timer, core limit, dumpable
+// first line, then its descriptors (a TCP socket's TCP_NODELAY and
+// TCP_CORK too), signals, timer, core limit, dumpable
 // flag, terminal settings, working directory and environment), writes TEXT
 // to descriptor FD, followed, when FD is a socket, by "<" what the caller
 // had sent there ">", and exits with STATUS.
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -46,6 +49,14 @@ std::string descriptors() {
           << ::cfgetospeed(&settings) << " cc";
       for (const cc_t c : settings.c_cc) out << ' ' << static_cast<int>(c);
       out << "\n";
+    }
+    int noDelay = 0;
+    int cork = 0;
+    socklen_t size = sizeof noDelay;
+    if (S_ISSOCK(info.st_mode) &&
+        ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size) == 0 &&
+        ::getsockopt(fd, IPPROTO_TCP, TCP_CORK, &cork, &size) == 0) {
+      out << "fd " << fd << " tcp: nodelay " << noDelay << " cork " << cork << "\n";
     }
   }
   return out.str();

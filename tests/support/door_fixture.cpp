@@ -131,18 +131,19 @@ bool DoorTest::fileExists(const std::string& name) const { return sim.files.find
 
 void DoorTest::removeFile(const std::string& name) { sim.files.remove(name); }
 
-int DoorTest::runDoor(const std::string& commandText) {
+int DoorTest::runDoor(const std::string& commandText, AfterRun after) {
   Door door({sim.serial, sim.modem, sim.console, sim.environment, sim.clock, files(),
              sim.diagnostics, sim.handedLine});
-  const int status = door.run(commandText);
+  const int status = door.run(commandText, after);
   finalState_.emplace(door.state());
   return status;
 }
 
-int DoorTest::runDoorWithDropFile(const std::string& path, const std::string& doorName) {
+int DoorTest::runDoorWithDropFile(const std::string& path, const std::string& doorName,
+                                  AfterRun after) {
   Door door({sim.serial, sim.modem, sim.console, sim.environment, sim.clock, files(),
              sim.diagnostics, sim.handedLine});
-  const int status = door.runWithDropFile(path, doorName);
+  const int status = door.runWithDropFile(path, doorName, after);
   finalState_.emplace(door.state());
   return status;
 }

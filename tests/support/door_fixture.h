@@ -75,9 +75,10 @@ class DoorTest : public ::testing::Test {
 
   // Runs the door once on the simulated line, modem, console, environment
   // and clock, with the fixture's files; returns the exit status.
-  int runDoor(const std::string& commandText = "DOOR.CFG/CHESS");
+  int runDoor(const std::string& commandText = "DOOR.CFG/CHESS", AfterRun after = AfterRun::Host);
   // The same, started as "voskelt --drop-file PATH DOOR-NAME".
-  int runDoorWithDropFile(const std::string& path, const std::string& doorName = "CHESS");
+  int runDoorWithDropFile(const std::string& path, const std::string& doorName = "CHESS",
+                          AfterRun after = AfterRun::Host);
 
   // The state record as the last run left it.
   [[nodiscard]] const DoorState& state() const { return *finalState_; }

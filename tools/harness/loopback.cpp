@@ -1,6 +1,7 @@
 #include "harness/loopback.h"
 
 #include <fcntl.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -13,6 +14,16 @@ namespace {
 
 [[noreturn]] void throwFailure(const char* what) {
   throw std::system_error(errno, std::generic_category(), what);
+}
+
+int tcpOption(int fd, int option) {
+  int value = 0;
+  socklen_t size = sizeof value;
+  return ::getsockopt(fd, IPPROTO_TCP, option, &value, &size) == 0 ? value : -1;
+}
+
+void setTcpOption(int fd, int option, int value, const char* what) {
+  if (::setsockopt(fd, IPPROTO_TCP, option, &value, sizeof value) != 0) throwFailure(what);
 }
 
 }  // namespace
@@ -46,5 +57,23 @@ Connection connectOverLoopback(Loopback family) {
                              : "127.0.0.1:" + std::to_string(ntohs(ipv4.sin_port));
   return connection;
 }
+
+TcpSending tcpSending(int fd) { return {tcpOption(fd, TCP_NODELAY), tcpOption(fd, TCP_CORK)}; }
+
+void setTcpSending(int fd, TcpSending sending) {
+  setTcpOption(fd, TCP_NODELAY, sending.noDelay, "TCP_NODELAY");
+  setTcpOption(fd, TCP_CORK, sending.cork, "TCP_CORK");
+}
+
+unsigned dataSegmentsOut(int fd) {
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) throwFailure("TCP_INFO");
+  return info.tcpi_data_segs_out;
+}
+
+// Off, TCP_QUICKACK puts the socket in the delayed-ACK mode that a new
+// connection otherwise leaves only after its first segments.
+void delayAcks(int fd) { setTcpOption(fd, TCP_QUICKACK, 0, "TCP_QUICKACK"); }
 
 }  // namespace voskelt::harness

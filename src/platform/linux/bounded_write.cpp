@@ -134,6 +134,10 @@ ssize_t sendWithoutWaiting(int fd, const void* bytes, std::size_t size) {
   return ::send(fd, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
+ssize_t sendWithMore(int fd, const void* bytes, std::size_t size) {
+  return ::send(fd, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL | MSG_MORE);
+}
+
 Outcome writeAll(const Target& target, std::string_view bytes) {
   if (!target.blocking) return writeLoop(target, bytes);
   armStallAlarm();

@@ -62,6 +62,8 @@ Outcome writeAll(const Target& target, std::string_view bytes);
 
 // A socket's attempt: one send that never waits and raises no SIGPIPE.
 ssize_t sendWithoutWaiting(int fd, const void* bytes, std::size_t size);
+// The same with MSG_MORE: TCP sends only full segments of it until a push.
+ssize_t sendWithMore(int fd, const void* bytes, std::size_t size);
 
 // The bytes queued on fd and not sent; nothing where `queue` cannot tell.
 std::optional<int> queuedBytes(TtyDriver* queue, int fd);

@@ -14,6 +14,8 @@ class DeviceLine : public LineKind {
   [[nodiscard]] int descriptor() const override { return fd_; }
   [[nodiscard]] LineFailure setUp(std::uint32_t bitsPerSecond) override;
   [[nodiscard]] LineFailure write(std::string_view text) override;
+  // A tty sends each write as it comes.
+  void push() override {}
   [[nodiscard]] LineOutput output(int& queued) override;
   void release() override;
   [[nodiscard]] std::unique_ptr<LineKind> share() const override;

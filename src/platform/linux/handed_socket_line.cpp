@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,8 +14,14 @@
 
 #include "platform/linux/bounded_write.h"
 #include "platform/linux/connection.h"
+#include "platform/linux/handed_descriptor.h"
 
 namespace voskelt {
+
+LineFailure HandedSocketLine::setUp(std::uint32_t /*bitsPerSecond*/) {
+  tcp_ = isConnectedTcpSocket(fd_);
+  return {};
+}
 
 LineFailure HandedSocketLine::write(std::string_view text) {
   if (gone_) return {};
@@ -23,8 +31,21 @@ LineFailure HandedSocketLine::write(std::string_view text) {
     std::replace(blanked.begin(), blanked.end(), '\xFF', ' ');
     text = blanked;
   }
-  return connection::handedWriteResult(
-      fd_, bounded::writeAll({fd_, bounded::sendWithoutWaiting, false, nullptr}, text), gone_);
+  const bounded::Target target{fd_, tcp_ ? bounded::sendWithMore : bounded::sendWithoutWaiting,
+                               false, nullptr};
+  return connection::handedWriteResult(fd_, bounded::writeAll(target, text), gone_);
+}
+
+// Clearing TCP_CORK sends what is queued, whether or not it was set: the
+// cork of a host that had set one is given back at once.
+void HandedSocketLine::push() {
+  if (!tcp_) return;
+  int corked = 0;
+  socklen_t size = sizeof corked;
+  if (::getsockopt(fd_, IPPROTO_TCP, TCP_CORK, &corked, &size) != 0) return;
+  const int off = 0;
+  static_cast<void>(::setsockopt(fd_, IPPROTO_TCP, TCP_CORK, &off, sizeof off));
+  if (corked != 0) static_cast<void>(::setsockopt(fd_, IPPROTO_TCP, TCP_CORK, &corked, size));
 }
 
 void HandedSocketLine::release() {

@@ -22,6 +22,8 @@ class HandedStreamLine : public LineKind {
   [[nodiscard]] int descriptor() const override { return line(); }
   [[nodiscard]] LineFailure setUp(std::uint32_t bitsPerSecond) override;
   [[nodiscard]] LineFailure write(std::string_view text) override;
+  // A terminal or a pipe passes each write on as it comes.
+  void push() override {}
   [[nodiscard]] LineOutput output(int& queued) override;
   void release() override;
   // The host's descriptor alone: the modem registers only watch it.

@@ -49,6 +49,9 @@ class LineKind {
   [[nodiscard]] virtual LineFailure setUp(std::uint32_t bitsPerSecond) = 0;
   // Every byte of `text`, bounded by the stall limit.
   [[nodiscard]] virtual LineFailure write(std::string_view text) = 0;
+  // Sends at once what the writes have handed over and the kind holds
+  // back, so that they leave together; before the drain at the close.
+  virtual void push() = 0;
   // `queued`: the bytes still to go out.
   [[nodiscard]] virtual LineOutput output(int& queued) = 0;
   // Gives the line up: closes exactly the descriptors the door opened, and

@@ -49,9 +49,15 @@ bool namesUtf8(std::string_view locale) {
 
 LinuxLocalConsole::LinuxLocalConsole(int fd, Options options) : fd_(fd), options_(options) {}
 
-LinuxLocalConsole::~LinuxLocalConsole() {
-  if (colorShown_) pending_ += "\x1b[0m";
+LinuxLocalConsole::~LinuxLocalConsole() { finish(); }
+
+// A colour still pending goes out with the flush: it needs the reset too,
+// even with no text after it (a run without the local echo sets colours
+// all the same).
+void LinuxLocalConsole::finish() {
+  if (colorShown_ || colorPending_) pending_ += "\x1b[0m";
   flush();
+  colorShown_ = false;
 }
 
 LinuxLocalConsole::Options LinuxLocalConsole::optionsForStandardOutput() {

@@ -45,6 +45,11 @@ class LinuxLocalConsole : public LocalConsole {
   void setUpRows(int first, int last) override;
   void setUpMode(int mode) override;
 
+  // Writes what is pending and, after colours, gives the terminal its own
+  // back (SGR 0), as the console's end does: for a program that takes the
+  // process over.
+  void finish();
+
  private:
   void flush();
   [[nodiscard]] bool isTheOpenLine();

@@ -99,6 +99,7 @@ ErrorNumber LinuxSerialChannel::writeLine(std::string_view text) { return write(
 
 ErrorNumber LinuxSerialChannel::close() {
   if (!line_) return error::kNone;
+  line_->push();
   const ErrorNumber drained = drain();
   line_->release();
   line_.reset();

@@ -4,7 +4,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <string>
 
 #include "harness/environment.h"
+#include "harness/loopback.h"
 #include "harness/program.h"
 #include "harness/pseudo_terminal.h"
 #include "platform/linux/handed_socket_line.h"
@@ -97,6 +101,17 @@ std::string readAll(const Fd& host) {
   return arrived;
 }
 
+bool isTcp(const HostStream& stream) { return std::string(stream.name) == "Tcp"; }
+
+// Closes the channel and gives what the host's end got: read before the
+// close where the drain waits for the reader (a pipe, a local socket), after
+// it on TCP, which holds the writes for the push at the close.
+std::string closeAndRead(LinuxSerialChannel& channel, const Fd& host, bool tcp) {
+  std::string arrived = tcp ? std::string() : readAll(host);
+  EXPECT_EQ(channel.close(), error::kNone);
+  return arrived + readAll(host);
+}
+
 class StandardOutputStreamTest : public ::testing::TestWithParam<HostStream> {
  protected:
   void SetUp() override { GetParam().make(door, host); }
@@ -118,9 +133,8 @@ TEST_P(StandardOutputStreamTest, BytesGoOutAsTheyAreAndTheDescriptorIsGivenBackA
     EXPECT_FALSE(channel.isOpenOn(otherDoor.get()));
     EXPECT_EQ(channel.write("\fPlease wait, \x1b[1;37;40mJOHN"), error::kNone);
     EXPECT_EQ(channel.writeLine("\r\n\n"), error::kNone);
-    // Read before the close: the drain waits for a socket's reader.
-    EXPECT_EQ(readAll(host), "\fPlease wait, \x1b[1;37;40mJOHN\r\n\n");
-    EXPECT_EQ(channel.close(), error::kNone);
+    EXPECT_EQ(closeAndRead(channel, host, isTcp(GetParam())),
+              "\fPlease wait, \x1b[1;37;40mJOHN\r\n\n");
     EXPECT_FALSE(channel.isOpenOn(door.get()));
   }
   // Still open, blocking as the host left it.
@@ -170,9 +184,10 @@ TEST_P(StandardOutputStreamTest, WriteToAFarEndThatHasGoneIsACarrierLost) {
     LinuxModemRegisters modem(kernelTtyDriver(), door.get());
     ASSERT_EQ(channel.open(kSettings, 255), error::kNone);
     ASSERT_EQ(channel.write("P"), error::kNone);
-    // Bytes left unread make a TCP close a reset.
+    // Bytes left unread make a TCP close a reset. TCP holds the byte for
+    // the push at the close, so none has arrived to be left unread.
     if (!reset) {
-      EXPECT_EQ(readAll(host), "P");
+      EXPECT_EQ(readAll(host), isTcp(GetParam()) ? "" : "P");
     }
     if (reset && std::string(GetParam().name) == "Tcp") {
       resetConnection(host);
@@ -196,8 +211,8 @@ TEST_P(StandardOutputStreamTest, ByteFFGoesOutAsABlankOnASocketOnly) {
   ASSERT_EQ(channel.open(kSettings, 255), error::kNone);
   ASSERT_EQ(channel.write("J\xffRG\x8eN\xff"), error::kNone);
   const bool socket = std::string(GetParam().name) != "Pipe";
-  EXPECT_EQ(readAll(host), socket ? "J RG\x8eN " : "J\xffRG\x8eN\xff");
-  EXPECT_EQ(channel.close(), error::kNone);
+  EXPECT_EQ(closeAndRead(channel, host, isTcp(GetParam())),
+            socket ? "J RG\x8eN " : "J\xffRG\x8eN\xff");
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, StandardOutputStreamTest,
@@ -356,6 +371,92 @@ TEST(HandedSocketLineTest, ReleaseClosesOnlyWhatTheDoorOwns) {
     EXPECT_EQ(::fcntl(shared, F_GETFD) >= 0, owner == Owner::Host);
     if (owner == Owner::Host) ::close(ends[0]);
   }
+}
+
+// The bytes of fd's send queue that `request` counts: SIOCOUTQ those not
+// yet acknowledged, SIOCOUTQNSD those not yet sent.
+int sendQueue(int fd, unsigned long request) {
+  int bytes = -1;
+  EXPECT_EQ(::ioctl(fd, request, &bytes), 0);
+  return bytes;
+}
+
+// Each write is in the kernel's queue as soon as it returns, so that the
+// door's carrier test before it still comes before the bytes are handed
+// over; none leaves before the push, and the push sends them all in one
+// segment, whatever the host set, and leaves both options as the host set
+// them.
+TEST(HandedSocketLineTest, TcpWritesWaitInTheKernelAndLeaveTogetherAtThePush) {
+  for (const harness::TcpSending host : {harness::TcpSending{0, 0}, harness::TcpSending{1, 0},
+                                         harness::TcpSending{0, 1}, harness::TcpSending{1, 1}}) {
+    SCOPED_TRACE("host's TCP_NODELAY " + std::to_string(host.noDelay) + ", TCP_CORK " +
+                 std::to_string(host.cork));
+    const harness::Connection connection = harness::connectOverLoopback();
+    const int fd = connection.door.get();
+    harness::setTcpSending(fd, host);
+    const unsigned segmentsBefore = harness::dataSegmentsOut(fd);
+    HandedSocketLine line(fd, Owner::Host);
+    ASSERT_EQ(line.setUp(38400).number, error::kNone);
+    std::string sent;
+    for (const std::string piece : {"\f", "\x1b[1;32;40mPlease wait, ", "\x1b[1;37;40mJOHN",
+                                    "\x1b[1;32;40mis loaded\r\n", "seconds) . . . .\r\n"}) {
+      ASSERT_EQ(line.write(piece).number, error::kNone);
+      sent += piece;
+      EXPECT_EQ(sendQueue(fd, SIOCOUTQ), static_cast<int>(sent.size()));
+      EXPECT_EQ(sendQueue(fd, SIOCOUTQNSD), static_cast<int>(sent.size()));
+    }
+    EXPECT_EQ(harness::dataSegmentsOut(fd), segmentsBefore);
+    EXPECT_EQ(harness::tcpSending(fd), host);
+
+    line.push();
+    EXPECT_EQ(sendQueue(fd, SIOCOUTQNSD), 0);
+    EXPECT_EQ(harness::dataSegmentsOut(fd) - segmentsBefore, 1U);
+    EXPECT_EQ(harness::tcpSending(fd), host);
+    std::string arrived;
+    for (int i = 0; i < 100 && arrived.size() < sent.size(); ++i) {
+      pollfd entry{connection.caller.get(), POLLIN, 0};
+      static_cast<void>(::poll(&entry, 1, 50));
+      harness::readAvailable(connection.caller.get(), arrived);
+    }
+    EXPECT_EQ(arrived, sent);
+  }
+}
+
+// The channel's close pushes before it drains: the kernel alone would send
+// the held bytes only when its probe timer fires, about 200 ms later, and
+// the drain would wait for that.
+TEST(HandedSocketLineTest, CloseSendsTheHeldWritesAtOnce) {
+  const ScopedVariable com1{"VOSKELT_COM1", "-"};
+  for (const int hostCork : {0, 1}) {
+    SCOPED_TRACE("host's TCP_CORK " + std::to_string(hostCork));
+    const harness::Connection connection = harness::connectOverLoopback();
+    const int fd = connection.door.get();
+    harness::setTcpSending(fd, {0, hostCork});
+    LinuxSerialChannel channel(kernelTtyDriver(), fd);
+    ASSERT_EQ(channel.open(kSettings, 255), error::kNone);
+    ASSERT_EQ(channel.write("\fPlease wait, "), error::kNone);
+    ASSERT_EQ(channel.writeLine("JOHN\r\n"), error::kNone);
+    const SteadyClock::time_point start = SteadyClock::now();
+    EXPECT_EQ(channel.close(), error::kNone);
+    EXPECT_LT(SteadyClock::now() - start, 150ms);
+    EXPECT_EQ(readAll(connection.caller), "\fPlease wait, JOHN\r\n");
+    EXPECT_EQ((harness::tcpSending(fd)), (harness::TcpSending{0, hostCork}));
+  }
+}
+
+// A local stream socket has no segments to gather: each write goes to the
+// reader as it comes, and the push changes nothing.
+TEST(HandedSocketLineTest, LocalSocketPassesEachWriteOnAtOnce) {
+  std::array<int, 2> ends{};
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends.data()), 0);
+  const Fd door(ends[0]);
+  const Fd host(ends[1]);
+  HandedSocketLine line(door.get(), Owner::Host);
+  ASSERT_EQ(line.setUp(38400).number, error::kNone);
+  ASSERT_EQ(line.write("\fPlease wait, ").number, error::kNone);
+  EXPECT_EQ(readAll(host), "\fPlease wait, ");
+  line.push();
+  EXPECT_EQ(readAll(host), "");
 }
 
 }  // namespace

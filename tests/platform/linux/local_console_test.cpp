@@ -65,6 +65,47 @@ TEST(LinuxLocalConsoleTest, PcColoursAsSgrAndResetAtTheEnd) {
   EXPECT_EQ(output, "\x1b[93;40ma\x1b[34;41mb\n\x1b[0m");
 }
 
+// For a program that takes the process over, so that no destructor runs:
+// the reset comes at once, and only once, after colours written or still
+// pending (a run without the local echo sets them with no text); a console
+// given no colour writes nothing more.
+TEST(LinuxLocalConsoleTest, FinishResetsTheColoursAtOnceAndOnlyOnce) {
+  std::string atFinish;
+  const auto written = [&atFinish](int readEnd) {
+    std::array<char, 512> buffer{};
+    const ssize_t n = ::read(readEnd, buffer.data(), buffer.size());
+    atFinish.assign(buffer.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
+  };
+  std::array<int, 2> pipeEnds{};
+  ASSERT_EQ(::pipe(pipeEnds.data()), 0);
+  std::string output = consoleOutput({true, false}, [&](LinuxLocalConsole& console) {
+    console.setColor(14, 0);
+    console.printLine("a");
+    console.setColor(10, 0);
+    console.finish();
+  });
+  EXPECT_EQ(output, "\x1b[93;40ma\n\x1b[92;40m\x1b[0m");
+  {
+    LinuxLocalConsole console(pipeEnds[1], {true, false});
+    console.setColor(14, 0);
+    console.print("b");
+    console.finish();
+    written(pipeEnds[0]);
+  }
+  ::close(pipeEnds[1]);
+  EXPECT_EQ(atFinish, "\x1b[93;40mb\x1b[0m");
+  std::array<char, 16> rest{};
+  EXPECT_EQ(::read(pipeEnds[0], rest.data(), rest.size()), 0);
+  ::close(pipeEnds[0]);
+  EXPECT_EQ(consoleOutput({true, false}, [](LinuxLocalConsole& c) { c.finish(); }), "");
+  EXPECT_EQ(consoleOutput({true, false},
+                          [](LinuxLocalConsole& c) {
+                            c.setColor(14, 0);
+                            c.setColor(10, 0);
+                          }),
+            "\x1b[93;40m\x1b[92;40m\x1b[0m");
+}
+
 TEST(LinuxLocalConsoleTest, HighAndControlBytesShowAsPcGlyphs) {
   const std::string name = "Jos\x82 \x1b[2J\x07\x7f";
   EXPECT_EQ(consoleOutput({false, true}, [&](LinuxLocalConsole& c) { c.printLine(name); }),
