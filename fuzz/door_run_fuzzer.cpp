@@ -7,9 +7,9 @@
 //      its drop file (PATH up to the first blank)
 //   2. the door configuration file, DOOR.CFG
 //   3. the caller file, PCBOARD.SYS, in any of its layouts (also as
-//      DORINFO1.DEF, CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT and TRIBBS.SYS,
-//      whose names tell their layouts, and in the directory "node" as node/DOOR.SYS,
-//      for a drop-file PATH "node")
+//      DORINFO1.DEF, CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT, TRIBBS.SYS and
+//      EXITINFO.BBS, whose names tell their layouts, and in the directory
+//      "node" as node/DOOR.SYS, for a drop-file PATH "node")
 //   4. PCBOARD.DAT
 //   5. the environment, one entry a line
 //   6. the fault script, one instruction a line, each a letter and decimal
@@ -57,8 +57,9 @@ constexpr const char* kRecordName = "PCBOARD.SYS";
 constexpr const char* kHostConfigName = "PCBOARD.DAT";
 constexpr const char* kLogName = "VOSKELT.ERR";
 // The names that tell a layout, each holding the caller file as well.
-constexpr std::array<const char*, 5> kNamedRecords = {"DORINFO1.DEF", "CHAIN.TXT", "CALLINFO.BBS",
-                                                      "SFDOORS.DAT", "TRIBBS.SYS"};
+constexpr const char* kExitinfoName = "EXITINFO.BBS";
+constexpr std::array<const char*, 6> kNamedRecords = {
+    "DORINFO1.DEF", "CHAIN.TXT", "CALLINFO.BBS", "SFDOORS.DAT", "TRIBBS.SYS", kExitinfoName};
 constexpr const char* kNodeDirectory = "node";
 constexpr const char* kNodeDropFile = "node/DOOR.SYS";
 constexpr std::string_view kDropFileOption = "--drop-file ";
@@ -361,7 +362,7 @@ void checkRun(const voskelt::DoorState& state, const RunResult& run, const Timed
     require(holds(name, sections[kRecord]), "named caller file unchanged");
   }
   require(holds(kHostConfigName, sections[kHostConfig]), "PCBOARD.DAT unchanged");
-  require(files.openTextFiles() == 0, "every data file closed");
+  require(files.openTextFiles() == 0 && files.openBinaryFiles() == 0, "every data file closed");
 
   // With its drop file the door opens the line only once the host has
   // handed it over, and each of the sysop's lines names the file.
@@ -544,6 +545,8 @@ enum class Layout {
   DorinfoDef,
   TribbsSys,
   Door32Sys,
+  // Told by its name alone, read only at its facts' bytes.
+  Exitinfo,
   Record
 };
 
@@ -575,6 +578,7 @@ bool fits(Layout layout, std::string_view text) {
     }
     case Layout::Door32Sys:
       return spans.size() >= 11 && line(1).size() == 1 && allDigits(line(1));
+    case Layout::Exitinfo:
     case Layout::Record:
       break;
   }
@@ -592,7 +596,7 @@ Layout layoutOfContent(std::string_view text) {
 
 // The layout a file's name tells, in any letter case: DORINFO and one or
 // two letters or digits then ".DEF", CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT,
-// TRIBBS.SYS.
+// TRIBBS.SYS, EXITINFO.BBS.
 std::optional<Layout> layoutOfName(std::string_view path) {
   std::string name(path.substr(std::min(path.rfind('/') + 1, path.size())));
   for (char& byte : name) byte = static_cast<char>(std::toupper(static_cast<unsigned char>(byte)));
@@ -600,6 +604,7 @@ std::optional<Layout> layoutOfName(std::string_view path) {
   if (name == "CALLINFO.BBS") return Layout::CallinfoBbs;
   if (name == "SFDOORS.DAT") return Layout::SfdoorsDat;
   if (name == "TRIBBS.SYS") return Layout::TribbsSys;
+  if (name == kExitinfoName) return Layout::Exitinfo;
   const std::string_view view = name;
   if ((view.size() == 12 || view.size() == 13) && view.substr(0, 7) == "DORINFO" &&
       view.substr(view.size() - 4) == ".DEF") {
@@ -633,6 +638,7 @@ PrivateLines privateLinesOf(Layout layout) {
       return {3, {8, 9, 10}};
     case Layout::DorinfoDef:
     case Layout::Door32Sys:
+    case Layout::Exitinfo:
     case Layout::Record:
       break;
   }
@@ -658,6 +664,8 @@ std::optional<Layout> modelOf(voskelt::CallerFileLayout layout) {
       return Layout::TribbsSys;
     case CallerFileLayout::Door32Sys:
       return Layout::Door32Sys;
+    case CallerFileLayout::ExitinfoBbs:
+      return Layout::Exitinfo;
     case CallerFileLayout::NewerPcboard:
     case CallerFileLayout::Pcboard1988:
       return Layout::Record;
@@ -710,6 +718,68 @@ void requireSameRuns(const RunResult& first, const RunResult& second) {
           "the password never leaves the door");
 }
 
+// EXITINFO.BBS, told by its name alone (blanks around the path as the
+// door drops them), in any letter case.
+bool namesExitinfo(std::string_view path) {
+  const std::size_t start = path.find_first_not_of(' ');
+  if (start == std::string_view::npos) return false;
+  path = path.substr(start, path.find_last_not_of(' ') + 1 - start);
+  std::string name(path.substr(std::min(path.rfind('/') + 1, path.size())));
+  for (char& byte : name) byte = static_cast<char>(std::toupper(static_cast<unsigned char>(byte)));
+  return name == kExitinfoName;
+}
+
+// Where an EXITINFO.BBS of its length holds what the door may read, from
+// the hosts' own layouts: the rate word, the name (a Pascal string at 241,
+// icy_board's bare text at 238) and the ANSI bytes; and where it holds the
+// password or its CRCs.
+struct ExitinfoPlaces {
+  std::vector<LineSpan> facts;
+  std::vector<LineSpan> passwords;
+};
+
+ExitinfoPlaces exitinfoPlaces(std::size_t length) {
+  if (length < 452) return {};
+  if (length == 903) return {{{0, 2}, {238, 39}, {360, 1}, {701, 1}}, {{303, 16}}};
+  if (length == 2267) return {{{0, 2}, {238, 35}}, {{613, 4}, {1179, 15}, {1274, 4}}};
+  if (length >= 2363) return {{{0, 2}, {238, 39}, {675, 1}}, {{624, 4}, {1210, 16}, {1313, 4}}};
+  return {{{0, 2}, {238, 39}, {360, 1}}, {{303, 16}}};
+}
+
+// Every byte of the record but those.
+std::vector<LineSpan> everyOtherPlace(const std::vector<LineSpan>& facts, std::size_t length) {
+  std::vector<LineSpan> others;
+  std::size_t from = 0;
+  for (const LineSpan& fact : facts) {
+    if (fact.offset > from) others.push_back({from, fact.offset - from});
+    from = fact.offset + fact.length;
+  }
+  if (length > from) others.push_back({from, length - from});
+  return others;
+}
+
+// No byte of an EXITINFO.BBS but its facts' has a say in the run, and no
+// output holds five bytes of a password field unless the run with other
+// bytes there holds them as well.
+void checkExitinfoPromises(const Sections& sections, const RunResult& first) {
+  const std::string& record = sections[kRecord];
+  const ExitinfoPlaces places = exitinfoPlaces(record.size());
+  const RunResult second =
+      runWithOtherBytes(sections, everyOtherPlace(places.facts, record.size()));
+  constexpr std::size_t kPieceLength = 5;
+  const std::vector<std::string> outputs = outputsOf(first);
+  const std::vector<std::string> otherOutputs = outputsOf(second);
+  for (const LineSpan& field : places.passwords) {
+    const std::string_view password = std::string_view(record).substr(field.offset, field.length);
+    for (std::size_t i = 0; i + kPieceLength <= password.size(); ++i) {
+      const std::string_view piece = password.substr(i, kPieceLength);
+      require(!anyHolds(outputs, piece) || anyHolds(otherOutputs, piece),
+              "no five bytes of an EXITINFO.BBS password in any output");
+    }
+  }
+  requireSameRuns(first, second);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -721,6 +791,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // configuration makes the record's bytes the configuration's too, whose
   // caller-file path the sysop's line rightly shows.
   if (isRecordFile(first.configPath)) return 0;
+  if (namesExitinfo(first.recordPath)) {
+    checkExitinfoPromises(sections, first);
+    return 0;
+  }
   // As far as the door reads it.
   const std::string_view read = std::string_view(record).substr(0, voskelt::kCallerFileLimit);
 

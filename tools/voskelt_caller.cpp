@@ -52,7 +52,7 @@ void printUsage(std::ostream& out) {
          "               \"voskelt --drop-file FILE DOOR-NAME\": the line as with\n"
          "               --stdio, COM1 and COM2 mapped to missing devices; FILE is a\n"
          "               DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, DORINFOx.DEF, CHAIN.TXT,\n"
-         "               CALLINFO.BBS, SFDOORS.DAT or TRIBBS.SYS, or a directory\n"
+         "               CALLINFO.BBS, SFDOORS.DAT, TRIBBS.SYS or EXITINFO.BBS, or a\n"
          "               holding one\n"
          "  --socket FILE\n"
          "               play a host that hands the door the caller's loopback TCP\n"

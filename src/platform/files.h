@@ -2,7 +2,9 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,28 @@ class TextFile {
   // The next whole line, without its line end.
   [[nodiscard]] virtual ErrorNumber readLine(std::string& line) = 0;
   // Why the last read that failed did, for the sysop ("Input/output error").
+  [[nodiscard]] virtual std::string failureReason() const = 0;
+};
+
+// `length` bytes of a file from `offset`.
+struct ByteRange {
+  std::uint64_t offset;
+  std::size_t length;
+};
+
+// A binary file read at chosen offsets, never as a whole, so that what
+// lies between them never enters the door's memory; destroying it closes it.
+class BinaryFile {
+ public:
+  virtual ~BinaryFile() = default;
+
+  // Its length when it was opened.
+  [[nodiscard]] virtual std::uint64_t size() const = 0;
+  // Reads bytes.size() bytes from `offset` into `bytes`; `got` is how many
+  // came, fewer where the file ends first.
+  [[nodiscard]] virtual ErrorNumber readAt(std::uint64_t offset, std::span<char> bytes,
+                                           std::size_t& got) = 0;
+  // Why the last read that failed did, for the sysop.
   [[nodiscard]] virtual std::string failureReason() const = 0;
 };
 
@@ -52,6 +76,9 @@ class FileSystem {
   // kLongRecordLength bytes are in ends the file there: a record needs no
   // more.
   [[nodiscard]] virtual ErrorNumber readCallerFile(const std::string& path, std::string& bytes) = 0;
+  // Opens a plain file for reads at chosen offsets.
+  [[nodiscard]] virtual ErrorNumber openBinary(const std::string& path,
+                                               std::unique_ptr<BinaryFile>& file) = 0;
   // Whether `path` names a directory; false for anything else, a missing
   // path too.
   [[nodiscard]] virtual bool isDirectory(const std::string& path) = 0;

@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/line_texts.h"
+#include "setup/exitinfo_bbs.h"
 #include "setup/newer_pcboard_record.h"
 #include "setup/pcboard_1988_record.h"
 #include "setup/text_layouts.h"
@@ -51,7 +52,7 @@ bool isIcyBoardDorinfo(const std::vector<std::string_view>& lines) {
   return lineAt(lines, 6).empty() && lineAt(lines, 7) == "0";
 }
 
-constexpr std::array<CallerFileReader, 9> kReaders = {{
+constexpr std::array<CallerFileReader, 10> kReaders = {{
     {.layout = CallerFileLayout::DoorSys,
      .name = "DOOR.SYS",
      .nameTellsLayout = false,
@@ -149,6 +150,15 @@ constexpr std::array<CallerFileReader, 9> kReaders = {{
                        .rateLine = 3,
                        .localLogin = {1, kZero},
                        .socketLine = 2}},
+    {.layout = CallerFileLayout::ExitinfoBbs,
+     .name = "EXITINFO.BBS",
+     .nameTellsLayout = true,
+     .rankInDirectory = 13,
+     .shape = "an EXITINFO.BBS is a binary record of 452 bytes or more with the caller's name at "
+              "byte 241 or 238",
+     .fits = isExitinfoBbs,
+     .binaryFacts = exitinfoBbsFacts,
+     .bytesRead = exitinfoBytesRead},
     {.layout = CallerFileLayout::NewerPcboard,
      .name = "PCBOARD.SYS",
      .nameTellsLayout = false,
@@ -305,7 +315,7 @@ std::optional<CallerFileLayout> layoutNamed(std::string_view path) {
 
 CallerFileLayout layoutOf(std::string_view fileBytes) {
   for (const CallerFileReader& reader : kReaders) {
-    if (reader.fits(fileBytes)) return reader.layout;
+    if (reader.bytesRead == nullptr && reader.fits(fileBytes)) return reader.layout;
   }
   return kReaders.back().layout;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/line_texts.h"
 #include "state/caller_facts.h"
 
@@ -69,10 +71,15 @@ struct CallerFileReader {
   FactLines variantText = {};
   // A binary layout's reader.
   CallerFacts (*binaryFacts)(std::string_view fileBytes) = nullptr;
+  // For a layout whose file is read only in part, where a file of the
+  // given size is read; `fits` and `binaryFacts` then get its bytes there, in
+  // their places, and zeros elsewhere. Such a layout is told by its name
+  // alone. Null: the file is read whole.
+  std::span<const ByteRange> (*bytesRead)(std::uint64_t fileSize) = nullptr;
 };
 
 // In the order their tests are tried: a file whose name tells no layout
-// is of the first layout it fits. The last row, the 1988 record, fits any
+// is of the first layout read whole that it fits. The last row, the 1988 record, fits any
 // file.
 std::span<const CallerFileReader> callerFileReaders();
 

@@ -20,6 +20,7 @@ enum class CallerFileLayout {
   CallinfoBbs,
   SfdoorsDat,
   TribbsSys,
+  ExitinfoBbs,
   NewerPcboard,
   Pcboard1988
 };

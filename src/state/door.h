@@ -137,9 +137,9 @@ class Door {
                                              const TextFile& file);
   [[nodiscard]] Diagnosis lineFailure(std::string doing) const;
   // A caller file that is not `layout` ("a drop file"), and what each
-  // layout it could be must be.
-  [[nodiscard]] Diagnosis notALayout(std::string_view bytes, const std::string& layout,
-                                     std::string shapes) const;
+  // layout it could be must be; its lines counted where it was read whole.
+  [[nodiscard]] Diagnosis notALayout(std::string_view bytes, bool readWhole,
+                                     const std::string& layout, std::string shapes) const;
   // The sysop's line, for `diagnosis` and the failure's number and label.
   void reportToSysop(const Diagnosis& diagnosis, ErrorNumber number, LineLabel label);
 

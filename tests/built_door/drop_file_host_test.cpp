@@ -24,6 +24,7 @@
 #include "support/built_door.h"
 #include "support/door_fixture.h"
 #include "support/drop_files.h"
+#include "support/exitinfo_records.h"
 #include "support/host_drop_files.h"
 #include "support/log_lines.h"
 
@@ -341,6 +342,37 @@ INSTANTIATE_TEST_SUITE_P(Hosts, ClassicDropFileHostTest,
                                                                                : "OnPipes");
                          });
 
+// EXITINFO.BBS, each host's, by name ------------------------------------------
+
+using ExitinfoHostCase = std::tuple<ExitinfoSample, Caller>;
+
+class ExitinfoHostTest : public HostDirectoryTest,
+                         public ::testing::WithParamInterface<ExitinfoHostCase> {};
+
+TEST_P(ExitinfoHostTest, CallerGetsTheGreetingOnceAndNoByteOfThePassword) {
+  const auto& [sample, caller] = GetParam();
+  std::filesystem::create_directories("node 1");
+  writeFile("node 1/" + sample.fileName, sample.record.bytes());
+
+  const DropFileRun run = runWithDropFile(caller, "node 1/" + sample.fileName);
+
+  EXPECT_TRUE(endedWith(run, exit_status::kNormal)) << ::testing::PrintToString(run);
+  EXPECT_EQ(harness::escapeBytes(run.callerBytes),
+            harness::escapeBytes(greetingBytes(sample.firstName, "LEGEND OF LORD", sample.ansi)));
+  EXPECT_EQ(run.errors, "");
+  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+  EXPECT_FALSE(holdsPieceOf(run.callerBytes + run.errors, kHostFilePassword));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ExitinfoHostTest,
+                         ::testing::Combine(::testing::ValuesIn(exitinfoSamples()),
+                                            ::testing::Values(Caller::Terminal, Caller::Pipes)),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).name +
+                                  (std::get<1>(info.param) == Caller::Terminal ? "OnTerminal"
+                                                                               : "OnPipes");
+                         });
+
 // Bad input ---------------------------------------------------------------------
 
 struct BadCase {
@@ -404,6 +436,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "DORINFO1.DEF",
                 5,
                 "DORINFO1.DEF: not the layout its name gives, DORINFOx.DEF"},
+        BadCase{"ExitinfoBbsCutShort",
+                Caller::Pipes,
+                {{"exitinfo.bbs", exitinfoSamples().front().record.bytes().substr(0, 451)}},
+                "",
+                "exitinfo.bbs",
+                5,
+                "exitinfo.bbs: not the layout its name gives, EXITINFO.BBS: 451 bytes: an "
+                "EXITINFO.BBS is a binary record"},
         BadCase{"RandomBytes",
                 Caller::Pipes,
                 {{"door32.sys", randomBytes(300)}},

@@ -19,6 +19,7 @@
 #include "setup/newer_pcboard_record.h"
 #include "support/door_fixture.h"
 #include "support/drop_files.h"
+#include "support/exitinfo_records.h"
 #include "support/host_drop_files.h"
 
 namespace voskelt::test {
@@ -102,6 +103,11 @@ std::vector<std::string> samplesOf(const CallerFileReader& row) {
     for (const HostSample& sample : hostSamplesOf(row.layout).samples) {
       samples.push_back(sample.file.text());
     }
+    if (row.layout == CallerFileLayout::ExitinfoBbs) {
+      for (const ExitinfoSample& sample : exitinfoSamples()) {
+        samples.push_back(sample.record.bytes());
+      }
+    }
     return samples;
   }
   switch (row.layout) {
@@ -159,17 +165,22 @@ TEST(CallerFileReaders, EachSampleIsClaimedByItsOwnRowAndByNoRowBeforeIt) {
       for (std::size_t before = 0; before < own; ++before) {
         EXPECT_FALSE(readers[before].fits(sample)) << "claimed by " << readers[before].name;
       }
-      EXPECT_EQ(layoutOf(sample), row.layout);
+      // A file read only in part is told by its name alone.
+      if (row.bytesRead == nullptr) {
+        EXPECT_EQ(layoutOf(sample), row.layout);
+      } else {
+        EXPECT_NE(layoutOf(sample), row.layout);
+      }
     }
   }
 }
 
-// Only the rows whose name tells their layout have hosts' samples, and
-// each of them has some.
+// Only the text rows whose name tells their layout have hosts' files
+// (EXITINFO.BBS's records are exitinfoSamples'), and each of them has some.
 TEST(CallerFileReaders, EachRowWhoseNameTellsItsLayoutHasHostsSamples) {
   for (const CallerFileReader& row : callerFileReaders()) {
     const LayoutSamples samples = hostSamplesOf(row.layout);
-    EXPECT_EQ(samples.samples.empty(), !row.nameTellsLayout) << row.name;
+    EXPECT_EQ(samples.samples.empty(), !row.nameTellsLayout || !row.text) << row.name;
     for (const HostSample& sample : samples.samples) {
       EXPECT_EQ(dropFileRank(sample.fileName), row.rankInDirectory) << sample.fileName;
     }
@@ -227,6 +238,8 @@ TEST(CallerFileReaders, ANodeDirectoryRanksItsDropFilesByName) {
            Case{"TRIBBS.SYS", 7},
            Case{"tribbs.sys", 7},
            Case{"TRIBBS.SY", std::nullopt},
+           Case{"EXITINFO.BBS", 13},
+           Case{"exitinfo.bbs", 13},
            Case{"DORINFO.DEF", std::nullopt},
            Case{"DORINFO100.DEF", std::nullopt},
            Case{"DORINFO-.DEF", std::nullopt},
@@ -245,14 +258,15 @@ TEST(CallerFileReaders, ANodeDirectoryRanksItsDropFilesByName) {
   }
   EXPECT_EQ(dropFileNamesText(),
             "DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, DORINFOx.DEF, CHAIN.TXT, CALLINFO.BBS, "
-            "SFDOORS.DAT or TRIBBS.SYS");
+            "SFDOORS.DAT, TRIBBS.SYS or EXITINFO.BBS");
   EXPECT_EQ(dropFileShapesText(),
             "a DOOR32.SYS has 11 lines or more, a DOOR.SYS 31, each with its own first line, "
             "a PCBOARD.SYS is 128, 144 or 148 bytes long, a DORINFOx.DEF has 12 to 16 lines "
             "with COM and a number on line 4, a CHAIN.TXT has 30 lines or more with 8N1 on "
             "line 30, a CALLINFO.BBS has 25 lines or more with COLOR or MONO on line 6, an "
-            "SFDOORS.DAT has 30 lines or more with TRUE or FALSE on line 10, and a TRIBBS.SYS has "
-            "18 or 19 lines with Y or N on lines 5 and 6");
+            "SFDOORS.DAT has 30 lines or more with TRUE or FALSE on line 10, a TRIBBS.SYS has "
+            "18 or 19 lines with Y or N on lines 5 and 6, and an EXITINFO.BBS is a binary record "
+            "of 452 bytes or more with the caller's name at byte 241 or 238");
 }
 
 std::string sampleNamed(const std::vector<HostSample>& samples, const std::string& name) {
@@ -299,6 +313,10 @@ TEST(CallerFileReaders, ANameTellsALayoutOnlyWhereItsRowSaysSo) {
            Case{"TRIBBS.SYS", Layout::TribbsSys},
            Case{"node1/tribbs.sys", Layout::TribbsSys},
            Case{"TRIBBS1.SYS", std::nullopt},
+           Case{"EXITINFO.BBS", Layout::ExitinfoBbs},
+           Case{"/bbs/node1/exitinfo.bbs", Layout::ExitinfoBbs},
+           Case{"EXITINFO.BB", std::nullopt},
+           Case{"EXITINFO1.BBS", std::nullopt},
            Case{"DORINFO.DEF", std::nullopt},
            Case{"DORINFO100.DEF", std::nullopt},
            Case{"DORINFO_.DEF", std::nullopt},
@@ -386,7 +404,9 @@ TEST(CallerFileReaders, ALocalLoginOnlyInTheDoorConfigurationForm) {
   }
   // Every row whose file can mark a local login has a case.
   for (const CallerFileReader& row : callerFileReaders()) {
-    const bool marks = !row.text || row.text->localLogin.line != 0;
+    // No byte of an EXITINFO.BBS marks a local login.
+    const bool marks = row.text ? row.text->localLogin.line != 0
+                                : row.layout != CallerFileLayout::ExitinfoBbs;
     EXPECT_EQ(std::any_of(cases.begin(), cases.end(),
                           [&row](const Case& c) { return c.layout == row.layout; }),
               marks)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "setup/caller_file.h"
 #include "support/door_fixture.h"
 #include "support/drop_files.h"
+#include "support/exitinfo_records.h"
 #include "support/host_drop_files.h"
 #include "support/log_lines.h"
 
@@ -173,6 +175,11 @@ std::string namedDropFile(const std::string& name) {
   const std::span<const CallerFileReader> rows = callerFileReaders();
   const CallerFileReader& row = *std::find_if(
       rows.begin(), rows.end(), [&rank](const auto& r) { return r.rankInDirectory == *rank; });
+  if (row.layout == CallerFileLayout::ExitinfoBbs) {
+    ExitinfoRecord record = exitinfoSamples().front().record;
+    record.bytesAt[241] = pascalString(name, 35);
+    return record.bytes();
+  }
   if (!row.text) return callerRecordBytes({{6, "9600"}, {8, name}});
   std::optional<HostFile> file = textSampleOf(row.layout);
   if (!file) {
@@ -199,7 +206,7 @@ TEST_P(DropFileDirectoryTest, ReadsTheFirstDropFileOfTheLatestCall) {
 
 // The files modified within 10 seconds before the newest drop file are one
 // call's; among them DOOR32.SYS, then DOOR.SYS, PCBOARD.SYS, DORINFOx.DEF,
-// CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT and TRIBBS.SYS. (Before
+// CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT, TRIBBS.SYS and EXITINFO.BBS. (Before
 // this rule the one modified last was read: "OneCallDoor32SysFirst" and
 // "OneCallDoorSysBeforePcboardSys" read DOOR.SYS and PCBOARD.SYS then.)
 INSTANTIATE_TEST_SUITE_P(
@@ -273,6 +280,17 @@ INSTANTIATE_TEST_SUITE_P(
         DirectoryCase{"OfOneNameAtOneTimeTheLowerByteOrder",
                       {{"door.sys", 7s}, {"DOOR.SYS", 7s}},
                       "DOOR.SYS"},
+        // Synchronet writes DORINFOx.DEF, then EXITINFO.BBS.
+        DirectoryCase{"SynchronetsPairTheDorinfoDef",
+                      {{"DORINFO1.DEF", 3000ms}, {"EXITINFO.BBS", 3001ms}},
+                      "DORINFO1.DEF"},
+        DirectoryCase{"ExitinfoBbsAlone", {{"exitinfo.bbs", 5s}}, "exitinfo.bbs"},
+        DirectoryCase{"StaleExitinfoBbsBesideAFreshDoorSys",
+                      {{"EXITINFO.BBS", 0s}, {"DOOR.SYS", 600s}},
+                      "DOOR.SYS"},
+        DirectoryCase{"FreshExitinfoBbsBesideAStaleDoorSys",
+                      {{"DOOR.SYS", 0s}, {"EXITINFO.BBS", 600s}},
+                      "EXITINFO.BBS"},
         // Only drop files count for the newest.
         DirectoryCase{"OtherFilesIgnored", {{"notes.txt", 99s}, {"door.sys", 3s}}, "door.sys"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -428,6 +446,33 @@ INSTANTIATE_TEST_SUITE_P(
             "voskelt: SFDOORS.DAT: not the layout its name gives, SFDOORS.DAT: 62 bytes in 11 "
             "lines: an SFDOORS.DAT has 30 lines or more with TRUE or FALSE on line 10 "
             "(error 5 in line 10040)"},
+        FailureCase{"ExitinfoBbsCutShort",
+                    [](sim::SimulatedPlatform& s) {
+                      put(s, "node1/EXITINFO.BBS",
+                          exitinfoSamples().front().record.bytes().substr(0, 300));
+                    },
+                    "node1/EXITINFO.BBS", 5,
+                    "voskelt: node1/EXITINFO.BBS: not the layout its name gives, EXITINFO.BBS: 300 "
+                    "bytes: an EXITINFO.BBS is a binary record of 452 bytes or more with the "
+                    "caller's name at byte 241 or 238 (error 5 in line 10040)"},
+        // Read where a record's facts would be, a text has no NUL.
+        FailureCase{"ExitinfoBbsHoldingADoorSys",
+                    [](sim::SimulatedPlatform& s) { put(s, "exitinfo.bbs", DoorSys{}.text()); },
+                    "exitinfo.bbs", 5,
+                    "voskelt: exitinfo.bbs: not the layout its name gives, EXITINFO.BBS: 479 "
+                    "bytes: an EXITINFO.BBS is a binary record of 452 bytes or more with the "
+                    "caller's name at byte 241 or 238 (error 5 in line 10040)"},
+        FailureCase{"ExitinfoBbsUnreadable",
+                    [](sim::SimulatedPlatform& s) {
+                      put(s, "EXITINFO.BBS", exitinfoSamples().front().record.bytes());
+                      s.files.at("EXITINFO.BBS").readFailsAt = 250;
+                    },
+                    "EXITINFO.BBS", 75,
+                    "voskelt: EXITINFO.BBS: cannot read the caller record: Input/output error "
+                    "(error 75 in line 10040)"},
+        FailureCase{"ExitinfoBbsMissing", [](sim::SimulatedPlatform& /*s*/) {}, "EXITINFO.BBS", 53,
+                    "voskelt: EXITINFO.BBS: cannot read the caller record: No such file or "
+                    "directory (error 53 in line 10040)"},
         FailureCase{"StandardOutputNoLine",
                     [](sim::SimulatedPlatform& s) {
                       put(s, "DOOR32.SYS", Door32Sys{}.text());
@@ -557,6 +602,90 @@ TEST_P(ConfiguredClassicDropFileTest, ItemTwoMayNameIt) {
 
 INSTANTIATE_TEST_SUITE_P(Hosts, ConfiguredClassicDropFileTest,
                          ::testing::ValuesIn(everyHostSample()),
+                         [](const auto& info) { return info.param.name; });
+
+// EXITINFO.BBS, each host's --------------------------------------------------
+
+bool overlaps(const ByteRange& a, const sim::ByteRead& b) {
+  return a.offset < b.offset + b.length && b.offset < a.offset + a.length;
+}
+
+// Every read of the file keeps clear of the caller's private bytes, and the
+// file is never read whole.
+void expectReadOnlyAtItsFacts(const sim::SimulatedFiles& files, const std::string& path,
+                              const ExitinfoSample& sample) {
+  EXPECT_EQ(std::count(files.wholeReads.begin(), files.wholeReads.end(), path), 0);
+  EXPECT_FALSE(files.byteReads.empty());
+  std::size_t bytesRead = 0;
+  for (const sim::ByteRead& read : files.byteReads) {
+    EXPECT_EQ(read.path, path);
+    bytesRead += read.length;
+    for (const ByteRange& place : sample.privatePlaces) {
+      EXPECT_FALSE(overlaps(place, read)) << read.offset << "+" << read.length;
+    }
+  }
+  // The rate, the name and at most two ANSI bytes.
+  EXPECT_LE(bytesRead, 2U + 39U + 2U);
+  EXPECT_EQ(files.openBinaryFiles(), 0);
+}
+
+class ExitinfoDropFileTest : public DropFileTest,
+                             public ::testing::WithParamInterface<ExitinfoSample> {};
+
+TEST_P(ExitinfoDropFileTest, IsReadByItsNameOnlyAtTheBytesOfItsFacts) {
+  const ExitinfoSample& sample = GetParam();
+  const std::string path = "node1/" + sample.fileName;
+  writeFile(path, sample.record.bytes());
+
+  EXPECT_EQ(runDoorWithDropFile(path, "LEGEND OF THE RED DRAGON"), exit_status::kNormal);
+
+  ASSERT_FALSE(sim.serial.events.empty());
+  EXPECT_EQ(sim.serial.events.front().text, "COM1:" + sample.rate + ",N,8,1,CS,DS");
+  EXPECT_EQ(sim.serial.received(),
+            greetingBytes(sample.firstName, "LEGEND OF THE RED DRAGON", sample.ansi));
+  EXPECT_EQ(sim.console.screen(), greetingConsole(sample.firstName, "LEGEND OF THE RED DRAGON"));
+  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+  EXPECT_TRUE(sim.diagnostics.lines.empty());
+  expectReadOnlyAtItsFacts(sim.files, path, sample);
+  EXPECT_FALSE(holdsPieceOf(everyOutput(), kHostFilePassword));
+}
+
+// Renamed, its name tells nothing and its content is read as no layout.
+TEST_P(ExitinfoDropFileTest, RenamedIsNoDropFile) {
+  const ExitinfoSample& sample = GetParam();
+  writeFile("node1/DROP", sample.record.bytes());
+
+  EXPECT_EQ(runDoorWithDropFile("node1/DROP"), exit_status::kErrorLogged);
+
+  expectLogLines(readFile("VOSKELT.ERR"), 5, label::kPrepareRun);
+  ASSERT_EQ(sim.diagnostics.lines.size(), 1U);
+  EXPECT_NE(sim.diagnostics.lines.front().find("node1/DROP: not a drop file: "), std::string::npos);
+  EXPECT_EQ(sim.serial.received(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ExitinfoDropFileTest, ::testing::ValuesIn(exitinfoSamples()),
+                         [](const auto& info) { return info.param.name; });
+
+class ConfiguredExitinfoTest : public DoorTest,
+                               public ::testing::WithParamInterface<ExitinfoSample> {};
+
+// Item 2 names it as the host does; no byte makes a local login.
+TEST_P(ConfiguredExitinfoTest, ItemTwoMayNameIt) {
+  const ExitinfoSample& sample = GetParam();
+  writeFile("DOOR.CFG", "COM2\r\n" + sample.fileName + "\r\nCHESS\r\n");
+  writeFile(sample.fileName, sample.record.bytes());
+  removeFile("PCBOARD.DAT");
+
+  EXPECT_EQ(runDoor(), exit_status::kNormal);
+
+  EXPECT_EQ(state().localMode, 0);
+  ASSERT_FALSE(sim.serial.events.empty());
+  EXPECT_EQ(sim.serial.events.front().text, "COM2:" + sample.rate + ",N,8,1,CS,DS");
+  EXPECT_EQ(sim.serial.received(), greetingBytes(sample.firstName, "CHESS", sample.ansi));
+  expectReadOnlyAtItsFacts(sim.files, sample.fileName, sample);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ConfiguredExitinfoTest, ::testing::ValuesIn(exitinfoSamples()),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(DoorTest, ConfiguredDorinfoDefHoldingADoorSysIsRefused) {

@@ -69,4 +69,13 @@ std::optional<HostFile> textSampleOf(CallerFileLayout layout);
 // The row's name as a file of node 1 has it: "DORINFO1.DEF".
 std::string nodeOneName(std::string_view rowName);
 
+// DOORFILE.SR, UTIDOOR.TXT, XTRN.DAT, CURRUSER.BBS and JUMPER.DAT as
+// Synchronet, icy_board and GameSrv write them, those that do
+// (last_host_drop_files.cpp).
+std::vector<HostSample> doorfileSrSamples();
+std::vector<HostSample> utidoorTxtSamples();
+std::vector<HostSample> xtrnDatSamples();
+std::vector<HostSample> curruserBbsSamples();
+std::vector<HostSample> jumperDatSamples();
+
 }  // namespace voskelt::test

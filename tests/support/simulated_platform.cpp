@@ -1,6 +1,8 @@
 #include "support/simulated_platform.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "platform/buffered_text_file.h"
 
@@ -161,6 +163,54 @@ class SimulatedTextFile : public BufferedTextFile {
   std::size_t offset_ = 0;
 };
 
+// Hands out the bytes a file held when it was opened, at any offset, noting
+// each read; a read that reaches the file's failing offset fails.
+class SimulatedBinaryFile : public BinaryFile {
+ public:
+  SimulatedBinaryFile(std::string path, const SimulatedFile& file, std::vector<ByteRead>& reads,
+                      int& openCount)
+      : path_(std::move(path)),
+        bytes_(file.bytes),
+        failsAt_(file.readFailsAt),
+        error_(file.readError),
+        reason_(file.readErrorReason),
+        reads_(reads),
+        openCount_(openCount) {
+    ++openCount_;
+  }
+  SimulatedBinaryFile(const SimulatedBinaryFile&) = delete;
+  SimulatedBinaryFile& operator=(const SimulatedBinaryFile&) = delete;
+  ~SimulatedBinaryFile() override { --openCount_; }
+
+  [[nodiscard]] std::uint64_t size() const override { return bytes_.size(); }
+
+  ErrorNumber readAt(std::uint64_t offset, std::span<char> bytes, std::size_t& got) override {
+    reads_.push_back({path_, offset, bytes.size()});
+    got = 0;
+    const std::size_t start = static_cast<std::size_t>(std::min<std::uint64_t>(offset, SIZE_MAX));
+    const std::size_t end = start + std::min(bytes.size(), SIZE_MAX - start);
+    if (!bytes.empty() && end > failsAt_) {
+      failed_ = true;
+      return error_;
+    }
+    if (start >= bytes_.size()) return error::kNone;
+    got = bytes_.copy(bytes.data(), bytes.size(), start);
+    return error::kNone;
+  }
+
+  [[nodiscard]] std::string failureReason() const override { return failed_ ? reason_ : ""; }
+
+ private:
+  std::string path_;
+  std::string bytes_;
+  std::size_t failsAt_;
+  ErrorNumber error_;
+  std::string reason_;
+  std::vector<ByteRead>& reads_;
+  int& openCount_;
+  bool failed_ = false;
+};
+
 }  // namespace
 
 SimulatedFile& SimulatedFiles::write(const std::string& path, std::string bytes) {
@@ -212,12 +262,20 @@ ErrorNumber SimulatedFiles::readCallerFile(const std::string& path, std::string&
   bytes.clear();
   const SimulatedFile* entry = nullptr;
   if (const ErrorNumber failed = openForReading(path, entry)) return failed;
+  wholeReads.push_back(path);
   const std::size_t readTo = std::min(entry->bytes.size(), kCallerFileLimit);
   const std::size_t failsAt = entry->readFailsAt;
   if (failsAt <= readTo && failsAt < kLongRecordLength) {
     return failed(entry->readError, entry->readErrorReason);
   }
   bytes = entry->bytes.substr(0, std::min(readTo, failsAt));
+  return error::kNone;
+}
+
+ErrorNumber SimulatedFiles::openBinary(const std::string& path, std::unique_ptr<BinaryFile>& file) {
+  const SimulatedFile* entry = nullptr;
+  if (const ErrorNumber failed = openForReading(path, entry)) return failed;
+  file = std::make_unique<SimulatedBinaryFile>(path, *entry, byteReads, openBinaryFiles_);
   return error::kNone;
 }
 

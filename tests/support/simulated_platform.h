@@ -144,6 +144,13 @@ struct SimulatedFile {
   std::chrono::nanoseconds modified{};
 };
 
+// One read of a binary file: where, and how many bytes were asked for.
+struct ByteRead {
+  std::string path;
+  std::uint64_t offset;
+  std::size_t length;
+};
+
 // Files in memory, keyed by the path exactly as the door names it, with the
 // numbers the Linux file service gives for the same cases: an empty path is
 // a bad file name, a missing one not found, a directory a path access
@@ -168,9 +175,16 @@ class SimulatedFiles : public FileSystem {
   SimulatedFile& at(const std::string& path) { return entries_.at(path); }
   // Text files opened and not yet closed.
   [[nodiscard]] int openTextFiles() const { return openTextFiles_; }
+  // Binary files opened and not yet closed.
+  [[nodiscard]] int openBinaryFiles() const { return openBinaryFiles_; }
+  // Every read of a binary file, in order, and the paths whose bytes were
+  // read whole (as the caller file).
+  std::vector<ByteRead> byteReads;
+  std::vector<std::string> wholeReads;
 
   ErrorNumber openText(const std::string& path, std::unique_ptr<TextFile>& file) override;
   ErrorNumber readCallerFile(const std::string& path, std::string& bytes) override;
+  ErrorNumber openBinary(const std::string& path, std::unique_ptr<BinaryFile>& file) override;
   bool isDirectory(const std::string& path) override;
   ErrorNumber readDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) override;
   ErrorNumber appendLine(const std::string& path, std::string_view line) override;
@@ -187,6 +201,7 @@ class SimulatedFiles : public FileSystem {
 
   std::map<std::string, SimulatedFile> entries_;
   int openTextFiles_ = 0;
+  int openBinaryFiles_ = 0;
 };
 
 // The sysop's lines, and the caller's port as the door told it.

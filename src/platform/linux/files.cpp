@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -146,6 +148,38 @@ class LinuxTextFile : public BufferedTextFile {
   Descriptor descriptor_;
 };
 
+class LinuxBinaryFile : public BinaryFile {
+ public:
+  LinuxBinaryFile(int fd, std::uint64_t size) : descriptor_(fd), size_(size) {}
+
+  [[nodiscard]] std::uint64_t size() const override { return size_; }
+
+  ErrorNumber readAt(std::uint64_t offset, std::span<char> bytes, std::size_t& got) override {
+    got = 0;
+    // Past what an offset can say the file has nothing more.
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+      return error::kNone;
+    }
+    while (got < bytes.size()) {
+      const auto at = static_cast<off_t>(offset + got);
+      if (at < 0) break;
+      const ssize_t n = ::pread(descriptor_.get(), bytes.data() + got, bytes.size() - got, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return failedWith(errno, failureReason_);
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    return error::kNone;
+  }
+
+  [[nodiscard]] std::string failureReason() const override { return failureReason_; }
+
+ private:
+  Descriptor descriptor_;
+  std::uint64_t size_;
+  std::string failureReason_;
+};
+
 constexpr std::chrono::milliseconds kLockWait{2000};
 constexpr std::chrono::milliseconds kLockPollInterval{1};
 
@@ -193,6 +227,20 @@ ErrorNumber LinuxFileSystem::readCallerFile(const std::string& path, std::string
     got = 0;
   }
   bytes.resize(kLongRecordLength + got);
+  return error::kNone;
+}
+
+ErrorNumber LinuxFileSystem::openBinary(const std::string& path,
+                                        std::unique_ptr<BinaryFile>& file) {
+  int fd = -1;
+  if (const ErrorNumber failed = openDataFile(path, fd, failureReason_)) return failed;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int statErrno = errno;
+    static_cast<void>(::close(fd));
+    return failedWith(statErrno, failureReason_);
+  }
+  file = std::make_unique<LinuxBinaryFile>(fd, static_cast<std::uint64_t>(info.st_size));
   return error::kNone;
 }
 

@@ -12,6 +12,8 @@ class LinuxFileSystem : public FileSystem {
   [[nodiscard]] ErrorNumber openText(const std::string& path,
                                      std::unique_ptr<TextFile>& file) override;
   [[nodiscard]] ErrorNumber readCallerFile(const std::string& path, std::string& bytes) override;
+  [[nodiscard]] ErrorNumber openBinary(const std::string& path,
+                                       std::unique_ptr<BinaryFile>& file) override;
   [[nodiscard]] bool isDirectory(const std::string& path) override;
   [[nodiscard]] ErrorNumber readDirectory(const std::string& path,
                                           std::vector<DirectoryEntry>& entries) override;

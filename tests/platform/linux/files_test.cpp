@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,24 +61,28 @@ class LinuxFilesTest : public ::testing::Test {
   }
 
   // The numbers that opening `target` for reading as text, reading its
-  // first record and appending to it give.
-  std::array<ErrorNumber, 3> tryAll(const std::string& target) {
+  // first record, opening it as a binary file and appending to it give.
+  std::array<ErrorNumber, 4> tryAll(const std::string& target) {
     std::unique_ptr<TextFile> file;
+    std::unique_ptr<BinaryFile> binary;
     std::string bytes;
-    std::array<ErrorNumber, 3> results{};
+    std::array<ErrorNumber, 4> results{};
     results[0] = files.openText(target, file);
     reasons[0] = files.failureReason();
     results[1] = files.readCallerFile(target, bytes);
     reasons[1] = files.failureReason();
-    results[2] = files.appendLine(target, "line\r\n");
+    results[2] = files.openBinary(target, binary);
     reasons[2] = files.failureReason();
+    results[3] = files.appendLine(target, "line\r\n");
+    reasons[3] = files.failureReason();
     EXPECT_EQ(file == nullptr, results[0] != error::kNone) << target;
+    EXPECT_EQ(binary == nullptr, results[2] != error::kNone) << target;
     return results;
   }
 
   LinuxFileSystem files;
-  // The reasons that tryAll's three operations gave, for the sysop.
-  std::array<std::string, 3> reasons;
+  // The reasons that tryAll's four operations gave, for the sysop.
+  std::array<std::string, 4> reasons;
 
  protected:
   fs::path directory_;
@@ -96,6 +101,56 @@ TEST_F(LinuxFilesTest, CallerFileReadGivesItsBytesUpToTheLimit) {
     ASSERT_EQ(files.readCallerFile(path("CALLER.SYS"), read), error::kNone) << length;
     EXPECT_EQ(read, bytes.substr(0, kCallerFileLimit)) << length << " bytes";
   }
+}
+
+// A binary file: its size as opened, and the bytes at each offset asked
+// for, in any order, fewer at its end and none past it.
+TEST_F(LinuxFilesTest, BinaryFileGivesItsSizeAndTheBytesAtEachOffset) {
+  std::string bytes;
+  for (std::size_t i = 0; i < 2363; ++i) bytes.push_back(static_cast<char>(i * 7 % 256));
+  put("EXITINFO.BBS", bytes);
+  std::unique_ptr<BinaryFile> file;
+  ASSERT_EQ(files.openBinary(path("EXITINFO.BBS"), file), error::kNone);
+  ASSERT_NE(file, nullptr);
+  put("EXITINFO.BBS", bytes + "grown since");
+  EXPECT_EQ(file->size(), 2363U);
+
+  struct Read {
+    std::uint64_t offset;
+    std::size_t length;
+    std::size_t got;
+  };
+  for (const Read& r : {Read{675, 1, 1}, Read{0, 2, 2}, Read{238, 39, 39}, Read{2360, 3, 3},
+                        Read{0, 0, 0}, Read{2360, 20, 14}, Read{2374, 5, 0}, Read{9000, 1, 0},
+                        Read{std::uint64_t{1} << 62U, 4, 0}, Read{~std::uint64_t{0}, 4, 0}}) {
+    std::string place(r.length, '?');
+    std::size_t got = 99;
+    ASSERT_EQ(file->readAt(r.offset, place, got), error::kNone) << r.offset;
+    EXPECT_EQ(got, r.got) << r.offset;
+    const std::string all = bytes + "grown since";
+    if (r.offset < all.size()) {
+      EXPECT_EQ(place.substr(0, got), all.substr(static_cast<std::size_t>(r.offset), got))
+          << r.offset;
+    }
+    EXPECT_EQ(place.substr(got), std::string(r.length - got, '?')) << r.offset;
+  }
+}
+
+// Past 4 GiB, as a sparse file holds it.
+TEST_F(LinuxFilesTest, BinaryFileOfMoreThan4GiBGivesItsSize) {
+  put("HUGE.BBS", "x");
+  std::error_code failed;
+  constexpr std::uint64_t kSize = (std::uint64_t{1} << 33U) + 5;
+  fs::resize_file(path("HUGE.BBS"), kSize, failed);
+  if (failed) GTEST_SKIP() << "this file system cannot hold the file: " << failed.message();
+  std::unique_ptr<BinaryFile> file;
+  ASSERT_EQ(files.openBinary(path("HUGE.BBS"), file), error::kNone);
+  EXPECT_EQ(file->size(), kSize);
+  std::string place(8, '?');
+  std::size_t got = 0;
+  ASSERT_EQ(file->readAt(kSize - 3, place, got), error::kNone);
+  EXPECT_EQ(got, 3U);
+  EXPECT_EQ(place, std::string(3, '\0') + "?????");
 }
 
 // A node directory: its entries by name, with the time each was modified,
@@ -217,8 +272,8 @@ struct OpenFailureCase {
   const char* name;
   std::function<std::string(const LinuxFilesTest&)> target;
   std::function<void(const LinuxFilesTest&)> arrange;
-  std::array<ErrorNumber, 3> expected;  // open as text, first record, append
-  std::array<std::string, 3> reasons;
+  std::array<ErrorNumber, 4> expected;  // open as text, first record, open binary, append
+  std::array<std::string, 4> reasons;
 };
 
 void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
@@ -233,8 +288,8 @@ TEST_P(LinuxFileFailureTest, EachOperationGivesTheDoorsNumber) {
   EXPECT_EQ(reasons, c.reasons);
 }
 
-std::array<std::string, 3> threeTimes(const std::string& reason) {
-  return {reason, reason, reason};
+std::array<std::string, 4> fourTimes(const std::string& reason) {
+  return {reason, reason, reason, reason};
 }
 
 using T = LinuxFilesTest;
@@ -244,48 +299,49 @@ constexpr ErrorNumber k75 = error::kPathAccess;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LinuxFileFailureTest,
-    ::testing::Values(
-        OpenFailureCase{"InAMissingDirectory",
-                        [](const T& t) { return t.path("NO/SUCH.SYS"); },
-                        nullptr,
-                        {k53, k53, k53},
-                        threeTimes("No such file or directory")},
-        OpenFailureCase{"UnderAPlainFile",
-                        [](const T& t) { return t.path("PLAIN/X"); },
-                        [](const T& t) { t.put("PLAIN", "x"); },
-                        {k53, k53, k53},
-                        threeTimes("Not a directory")},
-        OpenFailureCase{"Empty",
-                        [](const T&) { return std::string(); },
-                        nullptr,
-                        {k64, k64, k64},
-                        threeTimes("the name is empty")},
-        OpenFailureCase{"HoldsANulByte",
-                        [](const T& t) { return t.path(std::string("A\0B", 3)); },
-                        nullptr,
-                        {k64, k64, k64},
-                        threeTimes("the name holds a NUL byte")},
-        OpenFailureCase{"NameTooLong",
-                        [](const T& t) { return t.path(std::string(300, 'N')); },
-                        nullptr,
-                        {k64, k64, k64},
-                        threeTimes("File name too long")},
-        OpenFailureCase{"SymbolicLinkLoop",
-                        [](const T& t) { return t.path("LOOP"); },
-                        [](const T& t) { fs::create_symlink(t.path("LOOP"), t.path("LOOP")); },
-                        {k64, k64, k64},
-                        threeTimes("Too many levels of symbolic links")},
-        OpenFailureCase{"Directory",
-                        [](const T& t) { return t.path("DIR"); },
-                        [](const T& t) { fs::create_directory(t.path("DIR")); },
-                        {k75, k75, k75},
-                        threeTimes("Is a directory")},
-        // Not a plain file, so never opened for reading; full when written.
-        OpenFailureCase{"FullDevice",
-                        [](const T&) { return std::string("/dev/full"); },
-                        nullptr,
-                        {k75, k75, error::kDiskFull},
-                        {"not a plain file", "not a plain file", "No space left on device"}}),
+    ::testing::Values(OpenFailureCase{"InAMissingDirectory",
+                                      [](const T& t) { return t.path("NO/SUCH.SYS"); },
+                                      nullptr,
+                                      {k53, k53, k53, k53},
+                                      fourTimes("No such file or directory")},
+                      OpenFailureCase{"UnderAPlainFile",
+                                      [](const T& t) { return t.path("PLAIN/X"); },
+                                      [](const T& t) { t.put("PLAIN", "x"); },
+                                      {k53, k53, k53, k53},
+                                      fourTimes("Not a directory")},
+                      OpenFailureCase{"Empty",
+                                      [](const T&) { return std::string(); },
+                                      nullptr,
+                                      {k64, k64, k64, k64},
+                                      fourTimes("the name is empty")},
+                      OpenFailureCase{"HoldsANulByte",
+                                      [](const T& t) { return t.path(std::string("A\0B", 3)); },
+                                      nullptr,
+                                      {k64, k64, k64, k64},
+                                      fourTimes("the name holds a NUL byte")},
+                      OpenFailureCase{"NameTooLong",
+                                      [](const T& t) { return t.path(std::string(300, 'N')); },
+                                      nullptr,
+                                      {k64, k64, k64, k64},
+                                      fourTimes("File name too long")},
+                      OpenFailureCase{
+                          "SymbolicLinkLoop",
+                          [](const T& t) { return t.path("LOOP"); },
+                          [](const T& t) { fs::create_symlink(t.path("LOOP"), t.path("LOOP")); },
+                          {k64, k64, k64, k64},
+                          fourTimes("Too many levels of symbolic links")},
+                      OpenFailureCase{"Directory",
+                                      [](const T& t) { return t.path("DIR"); },
+                                      [](const T& t) { fs::create_directory(t.path("DIR")); },
+                                      {k75, k75, k75, k75},
+                                      fourTimes("Is a directory")},
+                      // Not a plain file, so never opened for reading; full when written.
+                      OpenFailureCase{"FullDevice",
+                                      [](const T&) { return std::string("/dev/full"); },
+                                      nullptr,
+                                      {k75, k75, k75, error::kDiskFull},
+                                      {"not a plain file", "not a plain file", "not a plain file",
+                                       "No space left on device"}}),
     [](const ::testing::TestParamInfo<OpenFailureCase>& info) { return info.param.name; });
 
 // Runs `check` as a user who owns none of the test's files: root itself
@@ -326,9 +382,11 @@ TEST_F(LinuxFilesTest, RefusedAccessIsPermissionDenied) {
   const bool ran = asUnprivilegedUser(
       [this] {
         std::unique_ptr<TextFile> file;
+        std::unique_ptr<BinaryFile> binary;
         std::string bytes;
         return files.openText(path("SECRET.CFG"), file) == error::kPermissionDenied &&
                files.readCallerFile(path("SECRET.CFG"), bytes) == error::kPermissionDenied &&
+               files.openBinary(path("SECRET.CFG"), binary) == error::kPermissionDenied &&
                files.appendLine(path("LOCKED.ERR"), "x\r\n") == error::kPermissionDenied &&
                files.appendLine(path("READONLY/NEW.ERR"), "x\r\n") == error::kPermissionDenied;
       },
