@@ -44,6 +44,25 @@ constexpr std::size_t kSfdoorsDatPrivate[] = {31, 32};
 constexpr std::size_t kTribbsSysPrivate[] = {8, 9, 10};
 // CALLINFO.BBS: the phone number and birth date.
 constexpr std::size_t kCallinfoBbsPrivate[] = {17, 30};
+// icy_board's TRIBBS.SYS has no birth date.
+constexpr std::size_t kIcyBoardTribbsSysPrivate[] = {8, 9};
+// DOORFILE.SR: the real name beside an alias; icy_board's city too.
+constexpr std::size_t kDoorfileSrPrivate[] = {8};
+constexpr std::size_t kIcyBoardDoorfileSrPrivate[] = {4, 9};
+// XTRN.DAT: the birth date, gender and phone; after the programs the
+// address, city, zip and real name.
+constexpr std::size_t kXtrnDatPrivate[] = {15, 16, 18};
+constexpr std::size_t kXtrnDatMovedPrivate[] = {38, 39, 40, 44};
+// JUMPER.DAT: the city.
+constexpr std::size_t kJumperDatPrivate[] = {7};
+// CURRUSER.BBS: the phone number and city.
+constexpr std::size_t kCurruserBbsPrivate[] = {4, 5};
+// XTRN.DAT's "Mono" is ANSI without colour: the greeting is in colour as
+// for any ANSI terminal. So is CURRUSER.BBS's "IBM", icy_board's ANSI
+// without colour.
+constexpr std::string_view kXtrnDatAnsi[] = {"Yes", "Mono"};
+constexpr std::string_view kCurruserBbsAnsi[] = {"ANSI", "IBM"};
+constexpr std::string_view kTrue[] = {"TRUE"};
 
 // icy_board ends DORINFOx.DEF's line 5 with an empty line of its own, so its
 // reserved 0 is on 7, and it writes the names twice: the graphics come three
@@ -52,7 +71,7 @@ bool isIcyBoardDorinfo(const std::vector<std::string_view>& lines) {
   return lineAt(lines, 6).empty() && lineAt(lines, 7) == "0";
 }
 
-constexpr std::array<CallerFileReader, 10> kReaders = {{
+constexpr std::array<CallerFileReader, 15> kReaders = {{
     {.layout = CallerFileLayout::DoorSys,
      .name = "DOOR.SYS",
      .nameTellsLayout = false,
@@ -136,7 +155,86 @@ constexpr std::array<CallerFileReader, 10> kReaders = {{
                        .rateLine = 13,
                        .localLogin = {13, kZero},
                        .passwordLine = 3,
-                       .privateLines = kTribbsSysPrivate}},
+                       .privateLines = kTribbsSysPrivate},
+     // Its rate a line earlier; icy_board never marks a local login.
+     .isVariant = isIcyBoardTribbsSys,
+     .variantText = FactLines{.nameLine = 2,
+                              .ansi = {6, kYes},
+                              .rateLine = 12,
+                              .passwordLine = 3,
+                              .privateLines = kIcyBoardTribbsSysPrivate}},
+    {.layout = CallerFileLayout::DoorfileSr,
+     .name = "DOORFILE.SR",
+     .nameTellsLayout = true,
+     .rankInDirectory = 8,
+     .shape = "a DOORFILE.SR has 8 or 9 lines with 0, 1 or -1 on lines 2 and 3",
+     .fits = isDoorfileSr,
+     // Port 0 is a local login; an ANSI "-1", not known, is none. No
+     // password.
+     .text = FactLines{.nameLine = 1,
+                       .ansi = {2, kOne},
+                       .rateLine = 5,
+                       .localLogin = {6, kZero},
+                       .privateLines = kDoorfileSrPrivate},
+     // Its lines from 4 on one line later; icy_board never marks a local
+     // login.
+     .isVariant = isIcyBoardDoorfileSr,
+     .variantText = FactLines{.nameLine = 1,
+                              .ansi = {2, kOne},
+                              .rateLine = 6,
+                              .privateLines = kIcyBoardDoorfileSrPrivate}},
+    // Line 19's port 0 is a door on standard I/O, whose caller is on the
+    // line handed over, not at the console: no line marks a local login.
+    {.layout = CallerFileLayout::XtrnDat,
+     .name = "XTRN.DAT",
+     .nameTellsLayout = true,
+     .rankInDirectory = 9,
+     .shape = "an XTRN.DAT has 51 lines or more with Yes, Mono or No on line 10",
+     .fits = isXtrnDat,
+     // The connect rate, else the DTE rate. No password.
+     .text = FactLines{.nameLine = 1,
+                       .ansi = {10, kXtrnDatAnsi},
+                       .rateLine = 45,
+                       .rateLineWhenNone = 22,
+                       .movingCountLine = kXtrnDatProgramsLine,
+                       .privateLines = kXtrnDatPrivate,
+                       .movedPrivateLines = kXtrnDatMovedPrivate}},
+    {.layout = CallerFileLayout::JumperDat,
+     .name = "JUMPER.DAT",
+     .nameTellsLayout = true,
+     .rankInDirectory = 10,
+     .shape = "a JUMPER.DAT has 17 lines with TRUE or FALSE on lines 12 to 17",
+     .fits = isJumperDat,
+     // The first name, else the whole name. No local mark, no password.
+     .text = FactLines{.nameLine = 5,
+                       .nameLineWhenEmpty = 3,
+                       .ansi = {16, kTrue},
+                       .rateLine = 10,
+                       .privateLines = kJumperDatPrivate}},
+    {.layout = CallerFileLayout::CurruserBbs,
+     .name = "CURRUSER.BBS",
+     .nameTellsLayout = true,
+     .rankInDirectory = 11,
+     .shape = "a CURRUSER.BBS has 14 lines with ANSI, IBM or NONE on line 14",
+     .fits = isCurruserBbs,
+     // No local mark, no password.
+     .text = FactLines{.nameLine = 1,
+                       .ansi = {14, kCurruserBbsAnsi},
+                       .rateLine = 7,
+                       .privateLines = kCurruserBbsPrivate}},
+    // No line tells the terminal: the greeting is plain, which any shows.
+    {.layout = CallerFileLayout::UtidoorTxt,
+     .name = "UTIDOOR.TXT",
+     .nameTellsLayout = true,
+     .rankInDirectory = 12,
+     .shape = "a UTIDOOR.TXT has 5 lines with numbers on lines 2 to 5",
+     .fits = isUtidoorTxt,
+     // The connect rate, else the DTE rate; port 0 a local login.
+     .text = FactLines{.nameLine = 1,
+                       .rateLine = 2,
+                       .rateLineWhenNone = 4,
+                       .localLogin = {3, kZero}},
+     .contentTellsLayout = false},
     {.layout = CallerFileLayout::Door32Sys,
      .name = "DOOR32.SYS",
      .nameTellsLayout = false,
@@ -157,6 +255,7 @@ constexpr std::array<CallerFileReader, 10> kReaders = {{
      .shape = "an EXITINFO.BBS is a binary record of 452 bytes or more with the caller's name at "
               "byte 241 or 238",
      .fits = isExitinfoBbs,
+     .contentTellsLayout = false,
      .binaryFacts = exitinfoBbsFacts,
      .bytesRead = exitinfoBytesRead},
     {.layout = CallerFileLayout::NewerPcboard,
@@ -175,19 +274,34 @@ constexpr std::array<CallerFileReader, 10> kReaders = {{
      .binaryFacts = pcboard1988Facts},
 }};
 
-// A fact line is never a private one.
+// A fact line is never a private one. A moved line is never one that does
+// not move, for any count of lines before it: the fixed fact lines come
+// before the moved private lines, the moved rate after the fixed private
+// lines.
 constexpr bool readsNoPrivateLine(const FactLines& lines) {
-  const std::size_t read[] = {lines.nameLine,  lines.nameLineWhenEmpty, lines.ansi.line,
-                              lines.rateLine,  lines.localLogin.line,   lines.localDisplay.line,
-                              lines.socketLine};
-  for (const std::size_t line : read) {
+  const std::size_t fixed[] = {lines.nameLine,        lines.nameLineWhenEmpty,
+                               lines.ansi.line,       lines.rateLineWhenNone,
+                               lines.localLogin.line, lines.localDisplay.line,
+                               lines.socketLine,      lines.movingCountLine,
+                               lines.movingCountLine == 0 ? lines.rateLine : 0};
+  for (const std::size_t line : fixed) {
     if (line == 0) continue;
     if (line == lines.passwordLine) return false;
     for (const std::size_t secret : lines.privateLines) {
       if (line == secret) return false;
     }
+    for (const std::size_t secret : lines.movedPrivateLines) {
+      if (line >= secret) return false;
+    }
   }
-  return true;
+  if (lines.movingCountLine == 0) return lines.movedPrivateLines.empty();
+  for (const std::size_t secret : lines.movedPrivateLines) {
+    if (lines.rateLine == secret) return false;
+  }
+  for (const std::size_t secret : lines.privateLines) {
+    if (lines.rateLine <= secret) return false;
+  }
+  return lines.rateLine > lines.passwordLine;
 }
 
 constexpr bool everyRowReadsNoPrivateLine() {
@@ -199,9 +313,25 @@ constexpr bool everyRowReadsNoPrivateLine() {
 }
 static_assert(everyRowReadsNoPrivateLine());
 
-std::size_t lastLineRead(const FactLines& lines) {
-  return std::max({lines.nameLine, lines.nameLineWhenEmpty, lines.ansi.line, lines.rateLine,
-                   lines.localLogin.line, lines.localDisplay.line, lines.socketLine});
+// A row read in part is told by its name alone.
+constexpr bool everyRowReadInPartIsToldByItsName() {
+  for (const CallerFileReader& reader : kReaders) {
+    if (reader.bytesRead != nullptr && (reader.contentTellsLayout || !reader.nameTellsLayout)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(everyRowReadInPartIsToldByItsName());
+
+// How far the moved lines move: the count on its line, a file's lines at
+// most.
+std::size_t linesMoved(const FactLines& at, const std::vector<std::string_view>& lines) {
+  if (at.movingCountLine == 0) return 0;
+  const std::string_view count = lineAt(lines, at.movingCountLine);
+  std::size_t moved = 0;
+  const auto [end, status] = std::from_chars(count.data(), count.data() + count.size(), moved);
+  return status == std::errc{} ? moved : 0;
 }
 
 bool isMarked(const LineMark& mark, const std::vector<std::string_view>& lines) {
@@ -230,14 +360,18 @@ std::optional<int> socketHandle(std::string_view line) {
 }
 
 CallerFacts textFacts(const CallerFileReader& reader, std::string_view fileBytes) {
-  const std::size_t most = std::max(lastLineRead(*reader.text), lastLineRead(reader.variantText));
-  const std::vector<std::string_view> lines = textLines(fileBytes, most);
+  const std::vector<std::string_view> lines = textLines(fileBytes, fileBytes.size());
   const FactLines& at =
       reader.isVariant && reader.isVariant(lines) ? reader.variantText : *reader.text;
+  // No more lines move than the file has.
+  const std::size_t moved = std::min(linesMoved(at, lines), lines.size());
   CallerFacts facts;
   facts.localLogin = at.localLogin.line != 0 && isMarked(at.localLogin, lines);
   if (at.socketLine != 0) facts.socketHandle = socketHandle(lineAt(lines, at.socketLine));
-  facts.connectRate = textFileRate(lineAt(lines, at.rateLine), at.rateEnd);
+  const std::string_view rate = lineAt(lines, at.rateLine + moved);
+  const bool rateGiven = at.rateLineWhenNone == 0 || parseRate(rate, at.rateEnd).has_value();
+  facts.connectRate =
+      textFileRate(rateGiven ? rate : lineAt(lines, at.rateLineWhenNone), at.rateEnd);
   facts.localDisplay = at.localDisplay.line == 0 || isMarked(at.localDisplay, lines);
   const std::string_view name = lineAt(lines, at.nameLine);
   facts.firstName = firstWord(name.empty() ? lineAt(lines, at.nameLineWhenEmpty) : name);
@@ -315,7 +449,7 @@ std::optional<CallerFileLayout> layoutNamed(std::string_view path) {
 
 CallerFileLayout layoutOf(std::string_view fileBytes) {
   for (const CallerFileReader& reader : kReaders) {
-    if (reader.bytesRead == nullptr && reader.fits(fileBytes)) return reader.layout;
+    if (reader.contentTellsLayout && reader.fits(fileBytes)) return reader.layout;
   }
   return kReaders.back().layout;
 }

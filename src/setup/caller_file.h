@@ -35,6 +35,13 @@ struct FactLines {
   LineMark ansi = {};
   std::size_t rateLine = 0;
   RateEnd rateEnd = RateEnd::TextEnd;
+  // Read where the rate's line gives no positive number; 0: none.
+  std::size_t rateLineWhenNone = 0;
+  // The line that holds a count of lines the host writes before the
+  // rate's line (XTRN.DAT's programs): they move the rate's line and the
+  // `movedPrivateLines` down by that many, and nothing before them;
+  // 0: nothing moves.
+  std::size_t movingCountLine = 0;
   // As the file marks it; `callerFacts` keeps it in the door-configuration
   // form only. No line: never a local login.
   LineMark localLogin = {};
@@ -44,6 +51,7 @@ struct FactLines {
   std::size_t socketLine = 0;
   std::size_t passwordLine = 0;  // 0: the layout holds no password
   std::span<const std::size_t> privateLines = {};
+  std::span<const std::size_t> movedPrivateLines = {};
 };
 
 // One layout and its reader: a row of the table of readers.
@@ -69,6 +77,9 @@ struct CallerFileReader {
   // its facts on these lines instead.
   bool (*isVariant)(const std::vector<std::string_view>& lines) = nullptr;
   FactLines variantText = {};
+  // False for a layout too plain to be told by its lines, or read only in
+  // part: a file is then of it only by its name.
+  bool contentTellsLayout = true;
   // A binary layout's reader.
   CallerFacts (*binaryFacts)(std::string_view fileBytes) = nullptr;
   // For a layout whose file is read only in part, where a file of the

@@ -1,5 +1,9 @@
 #include "setup/text_layouts.h"
 
+#include <algorithm>
+#include <charconv>
+#include <initializer_list>
+
 #include "platform/line_texts.h"
 #include "setup/text_lines.h"
 
@@ -13,6 +17,17 @@ bool isComPort(std::string_view line) {
 }
 
 bool isOneDigit(std::string_view line) { return line.size() == 1 && isNumber(line); }
+
+bool areNumbers(const std::vector<std::string_view>& lines, std::size_t first, std::size_t last) {
+  for (std::size_t number = first; number <= last; ++number) {
+    if (!isNumber(lineAt(lines, number))) return false;
+  }
+  return true;
+}
+
+bool isOneOf(std::string_view line, std::initializer_list<std::string_view> words) {
+  return std::find(words.begin(), words.end(), line) != words.end();
+}
 
 }  // namespace
 
@@ -56,6 +71,52 @@ bool isTribbsSys(std::string_view fileBytes) {
   return lines.size() >= kTribbsSysFewestLines && lines.size() <= kTribbsSysMostLines &&
          isNumber(lineAt(lines, 1)) && isNumber(lineAt(lines, 4)) && isNumber(lineAt(lines, 7)) &&
          isYesOrNo(lineAt(lines, 5)) && isYesOrNo(lineAt(lines, 6));
+}
+
+bool isIcyBoardTribbsSys(const std::vector<std::string_view>& lines) {
+  return isOneOf(lineAt(lines, 14), {"Y", "N"});
+}
+
+bool isIcyBoardDoorfileSr(const std::vector<std::string_view>& lines) {
+  return lines.size() == kDoorfileSrLines + 1;
+}
+
+bool isDoorfileSr(std::string_view fileBytes) {
+  const std::vector<std::string_view> lines = textLines(fileBytes, kDoorfileSrLines + 2);
+  const auto isFlag = [](std::string_view line) { return isOneOf(line, {"0", "1", "-1"}); };
+  if (!isFlag(lineAt(lines, 2)) || !isFlag(lineAt(lines, 3))) return false;
+  if (isIcyBoardDoorfileSr(lines)) return areNumbers(lines, 5, 8);
+  return lines.size() == kDoorfileSrLines && areNumbers(lines, 4, 7);
+}
+
+bool isXtrnDat(std::string_view fileBytes) {
+  const std::vector<std::string_view> lines = textLines(fileBytes, fileBytes.size());
+  const std::string_view count = lineAt(lines, kXtrnDatProgramsLine);
+  std::size_t programs = 0;
+  const auto [end, status] = std::from_chars(count.data(), count.data() + count.size(), programs);
+  return lines.size() >= kXtrnDatFewestLines && areNumbers(lines, 7, 9) &&
+         isOneOf(lineAt(lines, 10), {"Yes", "Mono", "No"}) && isNumber(count) &&
+         status == std::errc{} && lines.size() - kXtrnDatFewestLines == programs;
+}
+
+bool isJumperDat(std::string_view fileBytes) {
+  const std::vector<std::string_view> lines = textLines(fileBytes, kJumperDatLines + 1);
+  for (std::size_t number = 12; number <= kJumperDatLines; ++number) {
+    if (!isOneOf(lineAt(lines, number), {"TRUE", "FALSE"})) return false;
+  }
+  return lines.size() == kJumperDatLines && isNumber(lineAt(lines, 4)) && areNumbers(lines, 8, 11);
+}
+
+bool isCurruserBbs(std::string_view fileBytes) {
+  const std::vector<std::string_view> lines = textLines(fileBytes, kCurruserBbsLines + 1);
+  return lines.size() == kCurruserBbsLines && areNumbers(lines, 2, 3) && areNumbers(lines, 6, 7) &&
+         isNumber(lineAt(lines, 13)) && lineAt(lines, 8) == "N" && lineAt(lines, 9) == "8" &&
+         lineAt(lines, 10) == "1" && isOneOf(lineAt(lines, 14), {"ANSI", "IBM", "NONE"});
+}
+
+bool isUtidoorTxt(std::string_view fileBytes) {
+  const std::vector<std::string_view> lines = textLines(fileBytes, kUtidoorTxtLines + 1);
+  return lines.size() == kUtidoorTxtLines && areNumbers(lines, 2, kUtidoorTxtLines);
 }
 
 bool isDoor32Sys(std::string_view fileBytes) {

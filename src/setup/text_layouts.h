@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace voskelt {
 
@@ -53,6 +54,54 @@ inline constexpr std::size_t kTribbsSysMostLines = 19;
 // numbers (the user's, the security level, the minutes left), lines 5 and
 // 6 "Y" or "N" (expert, ANSI).
 bool isTribbsSys(std::string_view fileBytes);
+
+// Whether icy_board wrote the TRIBBS.SYS: it leaves the birth date out, so
+// its later lines are one line earlier, "Y" or "N" on line 14 where the
+// others have the locked rate (the birth date, being private, tells
+// nothing).
+bool isIcyBoardTribbsSys(const std::vector<std::string_view>& lines);
+
+// DOORFILE.SR: 8 lines, 9 as icy_board writes it (the city on line 4).
+inline constexpr std::size_t kDoorfileSrLines = 8;
+
+// Whether the text is a DOORFILE.SR: lines 2 and 3 "0", "1" or "-1" (ANSI,
+// IBM characters), then 8 lines with 4 to 7 numbers, or icy_board's 9 with
+// 5 to 8 numbers.
+bool isDoorfileSr(std::string_view fileBytes);
+
+// Whether icy_board wrote the DOORFILE.SR: 9 lines, the city on line 4
+// (which, being private, tells nothing).
+bool isIcyBoardDoorfileSr(const std::vector<std::string_view>& lines);
+
+// XTRN.DAT, Synchronet's: 51 lines and one for each of its programs.
+inline constexpr std::size_t kXtrnDatFewestLines = 51;
+inline constexpr std::size_t kXtrnDatProgramsLine = 32;
+
+// Whether the text is an XTRN.DAT: lines 7 to 9 numbers (the nodes, this
+// node, the seconds left), line 10 "Yes", "Mono" or "No", line 32 the
+// number N of programs, and 51 + N lines in all.
+bool isXtrnDat(std::string_view fileBytes);
+
+// JUMPER.DAT: 17 lines.
+inline constexpr std::size_t kJumperDatLines = 17;
+
+// Whether the text is a JUMPER.DAT: 17 lines, lines 4 and 8 to 11 numbers,
+// lines 12 to 17 "TRUE" or "FALSE".
+bool isJumperDat(std::string_view fileBytes);
+
+// CURRUSER.BBS: 14 lines.
+inline constexpr std::size_t kCurruserBbsLines = 14;
+
+// Whether the text is a CURRUSER.BBS: 14 lines, lines 2, 3, 6, 7 and 13
+// numbers, lines 8 to 10 "N", "8", "1", line 14 "ANSI", "IBM" or "NONE".
+bool isCurruserBbs(std::string_view fileBytes);
+
+// UTIDOOR.TXT: 5 lines.
+inline constexpr std::size_t kUtidoorTxtLines = 5;
+
+// Whether the text is a UTIDOOR.TXT: 5 lines, lines 2 to 5 numbers. So
+// plain a shape tells it only where its name does.
+bool isUtidoorTxt(std::string_view fileBytes);
 
 // DOOR32.SYS: 11 lines, no password.
 inline constexpr std::size_t kDoor32SysLines = 11;

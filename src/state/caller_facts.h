@@ -20,6 +20,11 @@ enum class CallerFileLayout {
   CallinfoBbs,
   SfdoorsDat,
   TribbsSys,
+  DoorfileSr,
+  XtrnDat,
+  JumperDat,
+  CurruserBbs,
+  UtidoorTxt,
   ExitinfoBbs,
   NewerPcboard,
   Pcboard1988

@@ -21,6 +21,7 @@
 #include "support/drop_files.h"
 #include "support/exitinfo_records.h"
 #include "support/host_drop_files.h"
+#include "support/host_sample_checks.h"
 
 namespace voskelt::test {
 namespace {
@@ -165,8 +166,8 @@ TEST(CallerFileReaders, EachSampleIsClaimedByItsOwnRowAndByNoRowBeforeIt) {
       for (std::size_t before = 0; before < own; ++before) {
         EXPECT_FALSE(readers[before].fits(sample)) << "claimed by " << readers[before].name;
       }
-      // A file read only in part is told by its name alone.
-      if (row.bytesRead == nullptr) {
+      // A file read only in part, or too plain, is told by its name alone.
+      if (row.contentTellsLayout) {
         EXPECT_EQ(layoutOf(sample), row.layout);
       } else {
         EXPECT_NE(layoutOf(sample), row.layout);
@@ -189,13 +190,13 @@ TEST(CallerFileReaders, EachRowWhoseNameTellsItsLayoutHasHostsSamples) {
 
 // The lines each host's file keeps private are the ones its row names as
 // the password's and the other private lines.
+// (Those of a host's variant as its variant's lines name them; lines after
+// a count of lines moved down by that count.)
 TEST(CallerFileReaders, EachRowNamesTheLinesItsHostsKeepPrivate) {
   for (const CallerFileReader& row : callerFileReaders()) {
     if (!row.text) continue;
-    std::set<int> named;
-    if (row.text->passwordLine != 0) named.insert(static_cast<int>(row.text->passwordLine));
-    for (const std::size_t line : row.text->privateLines) named.insert(static_cast<int>(line));
     for (const HostSample& sample : hostSamplesOf(row.layout).samples) {
+      const std::set<int> named = privateLinesIn(row, sample.file);
       EXPECT_EQ(std::set<int>(sample.unreadLines.begin(), sample.unreadLines.end()), named)
           << row.name << " " << sample.name;
     }
@@ -238,6 +239,14 @@ TEST(CallerFileReaders, ANodeDirectoryRanksItsDropFilesByName) {
            Case{"TRIBBS.SYS", 7},
            Case{"tribbs.sys", 7},
            Case{"TRIBBS.SY", std::nullopt},
+           Case{"DOORFILE.SR", 8},
+           Case{"doorfile.sr", 8},
+           Case{"XTRN.DAT", 9},
+           Case{"JUMPER.DAT", 10},
+           Case{"CURRUSER.BBS", 11},
+           Case{"UTIDOOR.TXT", 12},
+           Case{"utidoor.txt", 12},
+           Case{"XTRN1.DAT", std::nullopt},
            Case{"EXITINFO.BBS", 13},
            Case{"exitinfo.bbs", 13},
            Case{"DORINFO.DEF", std::nullopt},
@@ -258,15 +267,20 @@ TEST(CallerFileReaders, ANodeDirectoryRanksItsDropFilesByName) {
   }
   EXPECT_EQ(dropFileNamesText(),
             "DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, DORINFOx.DEF, CHAIN.TXT, CALLINFO.BBS, "
-            "SFDOORS.DAT, TRIBBS.SYS or EXITINFO.BBS");
+            "SFDOORS.DAT, TRIBBS.SYS, DOORFILE.SR, XTRN.DAT, JUMPER.DAT, CURRUSER.BBS, "
+            "UTIDOOR.TXT or EXITINFO.BBS");
   EXPECT_EQ(dropFileShapesText(),
             "a DOOR32.SYS has 11 lines or more, a DOOR.SYS 31, each with its own first line, "
             "a PCBOARD.SYS is 128, 144 or 148 bytes long, a DORINFOx.DEF has 12 to 16 lines "
             "with COM and a number on line 4, a CHAIN.TXT has 30 lines or more with 8N1 on "
             "line 30, a CALLINFO.BBS has 25 lines or more with COLOR or MONO on line 6, an "
             "SFDOORS.DAT has 30 lines or more with TRUE or FALSE on line 10, a TRIBBS.SYS has "
-            "18 or 19 lines with Y or N on lines 5 and 6, and an EXITINFO.BBS is a binary record "
-            "of 452 bytes or more with the caller's name at byte 241 or 238");
+            "18 or 19 lines with Y or N on lines 5 and 6, a DOORFILE.SR has 8 or 9 lines with 0, "
+            "1 or -1 on lines 2 and 3, an XTRN.DAT has 51 lines or more with Yes, Mono or No on "
+            "line 10, a JUMPER.DAT has 17 lines with TRUE or FALSE on lines 12 to 17, a "
+            "CURRUSER.BBS has 14 lines with ANSI, IBM or NONE on line 14, a UTIDOOR.TXT has 5 "
+            "lines with numbers on lines 2 to 5, and an EXITINFO.BBS is a binary record of 452 "
+            "bytes or more with the caller's name at byte 241 or 238");
 }
 
 std::string sampleNamed(const std::vector<HostSample>& samples, const std::string& name) {
@@ -284,12 +298,16 @@ TEST(CallerFileReaders, EachHostsFileIsOfItsLayoutByItsNameAndRenamedByItsConten
       SCOPED_TRACE(sample.fileName + " " + sample.name);
       EXPECT_EQ(layoutNamed(sample.fileName), row.layout);
       EXPECT_EQ(layoutNamed("/bbs/node 1/" + sample.fileName), row.layout);
-      EXPECT_EQ(layoutOf(sample.file.text()), row.layout);
+      if (row.contentTellsLayout) {
+        EXPECT_EQ(layoutOf(sample.file.text()), row.layout);
+      } else {
+        EXPECT_EQ(layoutOf(sample.file.text()), CallerFileLayout::Pcboard1988);
+      }
     }
   }
 }
 
-// The classic doors' four names tell their layouts; DOOR32.SYS, DOOR.SYS and
+// The names hosts give one layout alone tell it; DOOR32.SYS, DOOR.SYS and
 // PCBOARD.SYS, which hosts also give files of other layouts, do not.
 TEST(CallerFileReaders, ANameTellsALayoutOnlyWhereItsRowSaysSo) {
   using Layout = CallerFileLayout;
@@ -313,6 +331,13 @@ TEST(CallerFileReaders, ANameTellsALayoutOnlyWhereItsRowSaysSo) {
            Case{"TRIBBS.SYS", Layout::TribbsSys},
            Case{"node1/tribbs.sys", Layout::TribbsSys},
            Case{"TRIBBS1.SYS", std::nullopt},
+           Case{"DOORFILE.SR", Layout::DoorfileSr},
+           Case{"node1/doorfile.sr", Layout::DoorfileSr},
+           Case{"xtrn.dat", Layout::XtrnDat},
+           Case{"Jumper.Dat", Layout::JumperDat},
+           Case{"CURRUSER.BBS", Layout::CurruserBbs},
+           Case{"UTIDOOR.TXT", Layout::UtidoorTxt},
+           Case{"DOORFILE.SR.OLD", std::nullopt},
            Case{"EXITINFO.BBS", Layout::ExitinfoBbs},
            Case{"/bbs/node1/exitinfo.bbs", Layout::ExitinfoBbs},
            Case{"EXITINFO.BB", std::nullopt},
@@ -377,7 +402,8 @@ TEST(CallerFileReaders, TheFirstUsersFilesOfOtherLayoutsAreNeverDoor32Sys) {
 TEST(CallerFileReaders, NoHostsFileOfAnotherLayoutIsADoor32Sys) {
   for (const CallerFileReader& row : callerFileReaders()) {
     for (const HostSample& sample : hostSamplesOf(row.layout).samples) {
-      EXPECT_EQ(layoutOf(sample.file.text()), row.layout) << row.name << " " << sample.name;
+      EXPECT_NE(layoutOf(sample.file.text()), CallerFileLayout::Door32Sys)
+          << row.name << " " << sample.name;
     }
   }
 }
@@ -413,8 +439,12 @@ TEST(CallerFileReaders, ALocalLoginOnlyInTheDoorConfigurationForm) {
         << row.name << ": a local sample, or no local line";
   }
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(callerFileReaders()[rowOf(c.layout)].name));
-    ASSERT_EQ(layoutOf(c.bytes), c.layout);
+    const CallerFileReader& row = callerFileReaders()[rowOf(c.layout)];
+    SCOPED_TRACE(std::string(row.name));
+    if (row.contentTellsLayout) {
+      ASSERT_EQ(layoutOf(c.bytes), c.layout);
+    }
+    ASSERT_TRUE(row.fits(c.bytes));
     const CallerFacts configured = callerFacts(c.layout, c.bytes, StartForm::DoorConfiguration);
     const CallerFacts dropped = callerFacts(c.layout, c.bytes, StartForm::DropFile);
     EXPECT_TRUE(configured.localLogin);

@@ -555,6 +555,14 @@ TEST_P(ClassicDropFileTest, IsReadByItsNameAndRenamedByItsContent) {
   const auto& [sample, renamed] = GetParam();
   const std::string path = "node1/" + (renamed ? std::string("DROP") : sample.fileName);
   writeFile(path, sample.file.text());
+  // UTIDOOR.TXT, too plain to tell, is not a drop file by another name.
+  if (renamed && !callerFileReader(*layoutNamed(sample.fileName)).contentTellsLayout) {
+    EXPECT_EQ(runDoorWithDropFile(path, "LEGEND OF THE RED DRAGON"), exit_status::kErrorLogged);
+    expectLogLines(readFile("VOSKELT.ERR"), error::kIllegalFunctionCall, label::kPrepareRun);
+    EXPECT_EQ(sim.serial.received(), "");
+    EXPECT_FALSE(holdsPieceOf(everyOutput(), kHostFilePassword));
+    return;
+  }
 
   EXPECT_EQ(runDoorWithDropFile(path, "LEGEND OF THE RED DRAGON"), exit_status::kNormal);
 

@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "setup/caller_file.h"
 #include "setup/text_lines.h"
 #include "support/door_fixture.h"
 #include "support/host_drop_files.h"
+#include "support/host_sample_checks.h"
 
 namespace voskelt::test {
 namespace {
@@ -99,6 +103,135 @@ std::vector<Layout> everyLayout() {
           {"JUMPER.DAT", jumperDatSamples(), isJumperDat}};
 }
 
+// Each file as its host writes it is read as the host means it, and ten
+// other texts on any private line change no fact (the host tables of
+// TRIBBS.SYS and the classic doors' files are in their own tests).
+class LastHostFileTest : public ::testing::TestWithParam<HostSample> {};
+
+TEST_P(LastHostFileTest, IsReadAsTheHostMeansIt) {
+  const HostSample& sample = GetParam();
+  const std::optional<CallerFileLayout> layout = layoutNamed(sample.fileName);
+  ASSERT_TRUE(layout.has_value()) << sample.fileName;
+  expectReadAsTheHostMeansIt(sample, *layout);
+}
+
+std::vector<HostSample> lastHostSamples() {
+  std::vector<HostSample> all;
+  for (const Layout& layout : everyLayout()) {
+    if (std::string_view(layout.name) == "TRIBBS.SYS") continue;
+    for (HostSample sample : layout.samples) {
+      std::string label(layout.name);
+      label.erase(std::remove(label.begin(), label.end(), '.'), label.end());
+      sample.name = label + sample.name;
+      all.push_back(std::move(sample));
+    }
+  }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, LastHostFileTest, ::testing::ValuesIn(lastHostSamples()),
+                         [](const auto& info) { return info.param.name; });
+
+// The lines the readers take: DOORFILE.SR's ANSI "1" alone ("-1" is not
+// known, so plain), XTRN.DAT's rate after its programs else the DTE rate,
+// JUMPER.DAT's first name else the whole name, UTIDOOR.TXT's connect rate
+// else the DTE rate.
+TEST(LastHostFiles, EachReaderTakesItsLinesAndItsFallbacks) {
+  struct Case {
+    const char* name;
+    CallerFileLayout layout;
+    HostFile file;
+    std::map<int, std::string> changed;
+    std::string expected;  // factsText's name, ansi and rate
+  };
+  const auto first = [](const std::vector<HostSample>& samples) { return samples.front().file; };
+  const std::vector<Case> cases = {
+      {"DoorfileAnsiUnknown", CallerFileLayout::DoorfileSr, first(doorfileSrSamples()),
+       {{2, "-1"}}, "Dark 0 38400"},
+      {"DoorfileAnsiOne", CallerFileLayout::DoorfileSr, first(doorfileSrSamples()), {{2, "1"}},
+       "Dark 1 38400"},
+      {"DoorfileRateOnLine5", CallerFileLayout::DoorfileSr, first(doorfileSrSamples()),
+       {{5, "2400"}}, "Dark 1 2400"},
+      {"DoorfileNoRate", CallerFileLayout::DoorfileSr, first(doorfileSrSamples()), {{5, "0"}},
+       "Dark 1 38400"},
+      {"XtrnConnectRateAfterTwoPrograms", CallerFileLayout::XtrnDat, first(xtrnDatSamples()),
+       {{47, "2400"}, {22, "9600"}}, "Dark 1 2400"},
+      {"XtrnDteRateWithoutConnectRate", CallerFileLayout::XtrnDat, first(xtrnDatSamples()),
+       {{47, ""}, {22, "9600"}}, "Dark 1 9600"},
+      {"XtrnNoRateAtAll", CallerFileLayout::XtrnDat, first(xtrnDatSamples()),
+       {{47, "0"}, {22, "0"}}, "Dark 1 38400"},
+      {"XtrnNoAnsi", CallerFileLayout::XtrnDat, first(xtrnDatSamples()), {{10, "No"}},
+       "Dark 0 30000"},
+      {"JumperWholeNameWithoutFirstName", CallerFileLayout::JumperDat, first(jumperDatSamples()),
+       {{5, ""}, {3, "Mary Ann Smith"}}, "Mary 1 57600"},
+      {"JumperFirstNameBeforeWholeName", CallerFileLayout::JumperDat, first(jumperDatSamples()),
+       {{5, "Ann"}, {3, "Mary Ann Smith"}}, "Ann 1 57600"},
+      {"CurruserNoGraphics", CallerFileLayout::CurruserBbs, first(curruserBbsSamples()),
+       {{14, "NONE"}}, "John 0 57600"},
+      {"CurruserRateOnLine7", CallerFileLayout::CurruserBbs, first(curruserBbsSamples()),
+       {{7, "19200"}}, "John 1 19200"},
+      {"UtidoorDteRateWithoutConnectRate", CallerFileLayout::UtidoorTxt,
+       first(utidoorTxtSamples()), {{2, ""}, {4, "9600"}}, "JOHN 0 9600"},
+      {"UtidoorConnectRate", CallerFileLayout::UtidoorTxt, first(utidoorTxtSamples()),
+       {{2, "2400"}, {4, "9600"}}, "JOHN 0 2400"},
+  };
+  for (const Case& c : cases) {
+    HostFile file = c.file;
+    for (const auto& [number, text] : c.changed) file.lines.at(number - 1) = text;
+    const CallerFacts facts = readAs(c.layout, file.text());
+    EXPECT_EQ(facts.firstName + " " + std::to_string(facts.ansiGraphics) + " " + facts.connectRate,
+              c.expected)
+        << c.name;
+  }
+}
+
+// A local mark only where the note's hosts write one: DOORFILE.SR's port 0
+// (not in icy_board's, whose port is always 1), UTIDOOR.TXT's port 0;
+// XTRN.DAT's port 0 is a door on standard I/O, its caller on the line.
+TEST(LastHostFiles, OnlyPortZeroOfDoorfileSrAndUtidoorTxtIsALocalLogin) {
+  HostFile doorfile = doorfileSrSamples().front().file;
+  doorfile.lines.at(5) = "0";
+  EXPECT_TRUE(readAs(CallerFileLayout::DoorfileSr, doorfile.text()).localLogin);
+  HostFile icyDoorfile = doorfileSrSamples().back().file;
+  ASSERT_EQ(icyDoorfile.lines.size(), 9U);
+  for (const int line : {6, 7}) {
+    HostFile changed = icyDoorfile;
+    changed.lines.at(line - 1) = "0";
+    EXPECT_FALSE(readAs(CallerFileLayout::DoorfileSr, changed.text()).localLogin) << line;
+  }
+  HostFile utidoor = utidoorTxtSamples().front().file;
+  utidoor.lines.at(2) = "0";
+  EXPECT_TRUE(readAs(CallerFileLayout::UtidoorTxt, utidoor.text()).localLogin);
+  utidoor.lines.at(2) = "00";
+  EXPECT_FALSE(readAs(CallerFileLayout::UtidoorTxt, utidoor.text()).localLogin);
+  for (const HostSample& sample : xtrnDatSamples()) {
+    EXPECT_FALSE(readAs(CallerFileLayout::XtrnDat, sample.file.text()).localLogin) << sample.name;
+  }
+  for (const auto& samples : {jumperDatSamples(), curruserBbsSamples()}) {
+    for (HostSample sample : samples) {
+      for (std::string& line : sample.file.lines) {
+        if (line == "1" || line == "57600") line = "0";
+      }
+      const std::optional<CallerFileLayout> layout = layoutNamed(sample.fileName);
+      EXPECT_FALSE(readAs(*layout, sample.file.text()).localLogin) << sample.name;
+    }
+  }
+}
+
+// icy_board's shifted TRIBBS.SYS: its rate on line 12, no local mark.
+TEST(LastHostFiles, IcyBoardsTribbsSysIsReadAsItsVariant) {
+  HostFile icy;
+  for (const HostSample& sample : tribbsSysSamples()) {
+    if (sample.name == "IcyBoardFirstUser") icy = sample.file;
+  }
+  ASSERT_EQ(icy.lines.size(), 18U);
+  icy.lines.at(11) = "2400";
+  EXPECT_EQ(readAs(CallerFileLayout::TribbsSys, icy.text()).connectRate, "2400");
+  icy.lines.at(11) = "0";
+  EXPECT_FALSE(readAs(CallerFileLayout::TribbsSys, icy.text()).localLogin);
+  EXPECT_EQ(readAs(CallerFileLayout::TribbsSys, icy.text()).connectRate, "38400");
+}
+
 TEST(LastHostSamples, EachHasTheShapeOfItsLayoutAndNoneAnothers) {
   const std::vector<Layout> layouts = everyLayout();
   for (const Layout& layout : layouts) {
@@ -129,8 +262,9 @@ TEST(LastHostSamples, PrivateLinesHoldTextsOfTheirOwn) {
         ASSERT_LE(static_cast<std::size_t>(line), sample.file.lines.size());
         const std::string& secret = sample.file.lines.at(line - 1);
         EXPECT_FALSE(secret.empty()) << "line " << line;
-        // A gender letter is too short to tell a leak by.
-        if (secret.size() < 3) continue;
+        // A gender letter is too short to tell a leak by; GameSrv writes
+        // the alias on DOORFILE.SR's real-name line too.
+        if (secret.size() < 3 || secret == sample.file.lines.front()) continue;
         EXPECT_FALSE(holdsPieceOf(sample.firstName, secret)) << "line " << line;
       }
     }

@@ -744,6 +744,8 @@ std::vector<HostSample> sfdoorsDatSamples() {
 
 std::vector<HostSample> tribbsSysSamples() {
   const std::vector<int> passwordPhoneCityBirthDate = {3, 8, 9, 10};
+  // icy_board's has no birth date.
+  const std::vector<int> passwordPhoneCity = {3, 8, 9};
   return {
       {"SynchronetRemote", "TRIBBS.SYS", synchronetTribbs(), passwordPhoneCityBirthDate, "John",
        true, "30000", false},
@@ -756,10 +758,15 @@ std::vector<HostSample> tribbsSysSamples() {
       // A timed event's run, the only one Synchronet marks local.
       {"SynchronetTimedEventLocal", "TRIBBS.SYS", changed(synchronetTribbs(), {{13, "0"}}),
        passwordPhoneCityBirthDate, "John", true, "38400", true},
-      {"IcyBoardFirstUser", "TRIBBS.SYS", icyBoardTribbs(), passwordPhoneCityBirthDate, "John",
-       true, "57600", false},
+      {"SynchronetTelnetSpeed", "TRIBBS.SYS", changed(synchronetTribbs(), {{13, "115200"}}),
+       passwordPhoneCityBirthDate, "John", true, "115200", false},
+      {"IcyBoardFirstUser", "TRIBBS.SYS", icyBoardTribbs(), passwordPhoneCity, "John", true,
+       "57600", false},
       {"IcyBoardTtySecret", "TRIBBS.SYS", changed(icyBoardTribbs(), {{3, "SECRET"}, {6, "N"}}),
-       passwordPhoneCityBirthDate, "John", false, "57600", false},
+       passwordPhoneCity, "John", false, "57600", false},
+      {"IcyBoardUser7LowerCase", "tribbs.sys",
+       changed(icyBoardTribbs(), {{1, "7"}, {3, kHostFilePassword}}), passwordPhoneCity, "John",
+       true, "57600", false},
   };
 }
 
@@ -775,6 +782,18 @@ LayoutSamples hostSamplesOf(CallerFileLayout layout) {
       return {"SfdoorsDat", sfdoorsDatSamples()};
     case CallerFileLayout::TribbsSys:
       return {"TribbsSys", tribbsSysSamples()};
+    case CallerFileLayout::DoorfileSr:
+      return {"DoorfileSr", doorfileSrSamples()};
+    case CallerFileLayout::XtrnDat:
+      return {"XtrnDat", xtrnDatSamples()};
+    case CallerFileLayout::JumperDat:
+      return {"JumperDat", jumperDatSamples()};
+    case CallerFileLayout::CurruserBbs:
+      return {"CurruserBbs", curruserBbsSamples()};
+    case CallerFileLayout::UtidoorTxt:
+      return {"UtidoorTxt", utidoorTxtSamples()};
+    // Its records are exitinfoSamples' (exitinfo_records.h).
+    case CallerFileLayout::ExitinfoBbs:
     case CallerFileLayout::Door32Sys:
     case CallerFileLayout::DoorSys:
     case CallerFileLayout::NewerPcboard:

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "setup/text_lines.h"
 #include "support/door_fixture.h"
 
 namespace voskelt::test {
@@ -21,15 +25,26 @@ CallerFacts readAs(CallerFileLayout layout, std::string_view fileBytes) {
   return callerFacts(layout, fileBytes, StartForm::DoorConfiguration);
 }
 
+std::set<int> privateLinesIn(const CallerFileReader& row, const HostFile& file) {
+  std::set<int> named;
+  if (!row.text) return named;
+  const std::string text = file.text();
+  const std::vector<std::string_view> lines = textLines(text, text.size());
+  const FactLines& at = row.isVariant && row.isVariant(lines) ? row.variantText : *row.text;
+  const int moved =
+      at.movingCountLine == 0 ? 0 : std::stoi(std::string(lineAt(lines, at.movingCountLine)));
+  if (at.passwordLine != 0) named.insert(static_cast<int>(at.passwordLine));
+  for (const std::size_t line : at.privateLines) named.insert(static_cast<int>(line));
+  for (const std::size_t line : at.movedPrivateLines) named.insert(static_cast<int>(line) + moved);
+  return named;
+}
+
 void expectReadAsTheHostMeansIt(const HostSample& sample, CallerFileLayout layout) {
   const CallerFileReader& row = callerFileReader(layout);
   const auto fits = row.fits;
   const auto readFile = [layout](std::string_view bytes) { return readAs(layout, bytes); };
   std::set<int> unread(sample.unreadLines.begin(), sample.unreadLines.end());
-  if (row.text) {
-    if (row.text->passwordLine != 0) unread.insert(static_cast<int>(row.text->passwordLine));
-    for (const std::size_t line : row.text->privateLines) unread.insert(static_cast<int>(line));
-  }
+  unread.merge(privateLinesIn(row, sample.file));
   const std::string text = sample.file.text();
   EXPECT_TRUE(fits(text));
 
@@ -45,9 +60,16 @@ void expectReadAsTheHostMeansIt(const HostSample& sample, CallerFileLayout layou
   for (const int line : unread) {
     if (line > static_cast<int>(sample.file.lines.size())) continue;
     const std::string& secret = sample.file.lines.at(line - 1);
-    EXPECT_FALSE(holdsPieceOf(read.firstName + read.connectRate, secret)) << "line " << line;
+    // GameSrv writes DOORFILE.SR's alias again where the real name goes.
+    if (secret != sample.file.lines.front()) {
+      EXPECT_FALSE(holdsPieceOf(read.firstName + read.connectRate, secret)) << "line " << line;
+    }
+    // An empty last line without its end is no line: GameSrv's file would
+    // be a line short.
+    const bool unended = sample.file.lineEnds.count(line) != 0 && sample.file.lineEnds.at(line).empty();
     // Texts that would tell something on a line that is read.
     for (const char* other : {"", "0", "1", "5", "COM0", "COLOR", "LOCAL", "TRUE", "8N1", "Qz"}) {
+      if (unended && *other == '\0') continue;
       HostFile changed = sample.file;
       changed.lines.at(line - 1) = other;
       EXPECT_EQ(fits(changed.text()), true) << "line " << line << " " << other;
