@@ -7,7 +7,8 @@
 //      its drop file (PATH up to the first blank)
 //   2. the door configuration file, DOOR.CFG
 //   3. the caller file, PCBOARD.SYS, in any of its layouts (also as
-//      DORINFO1.DEF, CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT, TRIBBS.SYS and
+//      DORINFO1.DEF, CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT, TRIBBS.SYS,
+//      DOORFILE.SR, XTRN.DAT, JUMPER.DAT, CURRUSER.BBS, UTIDOOR.TXT and
 //      EXITINFO.BBS, whose names tell their layouts, and in the directory
 //      "node" as node/DOOR.SYS, for a drop-file PATH "node")
 //   4. PCBOARD.DAT
@@ -26,6 +27,7 @@
 // a file of the machine.
 
 #include <algorithm>
+#include <charconv>
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -58,8 +60,9 @@ constexpr const char* kHostConfigName = "PCBOARD.DAT";
 constexpr const char* kLogName = "VOSKELT.ERR";
 // The names that tell a layout, each holding the caller file as well.
 constexpr const char* kExitinfoName = "EXITINFO.BBS";
-constexpr std::array<const char*, 6> kNamedRecords = {
-    "DORINFO1.DEF", "CHAIN.TXT", "CALLINFO.BBS", "SFDOORS.DAT", "TRIBBS.SYS", kExitinfoName};
+constexpr std::array<const char*, 11> kNamedRecords = {
+    "DORINFO1.DEF", "CHAIN.TXT",    "CALLINFO.BBS", "SFDOORS.DAT", "TRIBBS.SYS",  "DOORFILE.SR",
+    "XTRN.DAT",     "JUMPER.DAT", "CURRUSER.BBS", "UTIDOOR.TXT", kExitinfoName};
 constexpr const char* kNodeDirectory = "node";
 constexpr const char* kNodeDropFile = "node/DOOR.SYS";
 constexpr std::string_view kDropFileOption = "--drop-file ";
@@ -544,8 +547,13 @@ enum class Layout {
   CallinfoBbs,
   DorinfoDef,
   TribbsSys,
+  DoorfileSr,
+  XtrnDat,
+  JumperDat,
+  CurruserBbs,
   Door32Sys,
-  // Told by its name alone, read only at its facts' bytes.
+  // Told by their names alone: too plain, or read only at its facts' bytes.
+  UtidoorTxt,
   Exitinfo,
   Record
 };
@@ -553,6 +561,12 @@ enum class Layout {
 bool fits(Layout layout, std::string_view text) {
   const std::vector<LineSpan> spans = lineSpans(text);
   const auto line = [&](std::size_t number) { return lineNumbered(text, spans, number); };
+  const auto numbers = [&](std::size_t first, std::size_t last) {
+    for (std::size_t number = first; number <= last; ++number) {
+      if (!allDigits(line(number))) return false;
+    }
+    return true;
+  };
   switch (layout) {
     case Layout::DoorSys: {
       // A first line "COM" and a number, with or without its colon.
@@ -576,6 +590,39 @@ bool fits(Layout layout, std::string_view text) {
       return (spans.size() == 18 || spans.size() == 19) && allDigits(line(1)) &&
              allDigits(line(4)) && allDigits(line(7)) && yesOrNo(line(5)) && yesOrNo(line(6));
     }
+    case Layout::DoorfileSr: {
+      const auto flag = [](std::string_view text) {
+        return text == "0" || text == "1" || text == "-1";
+      };
+      if (!flag(line(2)) || !flag(line(3))) return false;
+      if (spans.size() == 9) return numbers(5, 8);
+      return spans.size() == 8 && numbers(4, 7);
+    }
+    case Layout::XtrnDat: {
+      const std::string_view ansi = line(10);
+      if (spans.size() < 51 || !numbers(7, 9) || !allDigits(line(32)) ||
+          (ansi != "Yes" && ansi != "Mono" && ansi != "No")) {
+        return false;
+      }
+      const std::string_view count = line(32);
+      std::size_t programs = 0;
+      const auto [end, status] = std::from_chars(count.data(), count.data() + count.size(), programs);
+      return status == std::errc{} && spans.size() - 51 == programs;
+    }
+    case Layout::JumperDat: {
+      for (std::size_t number = 12; number <= 17; ++number) {
+        if (line(number) != "TRUE" && line(number) != "FALSE") return false;
+      }
+      return spans.size() == 17 && allDigits(line(4)) && numbers(8, 11);
+    }
+    case Layout::CurruserBbs: {
+      const std::string_view graphics = line(14);
+      return spans.size() == 14 && numbers(2, 3) && numbers(6, 7) && allDigits(line(13)) &&
+             line(8) == "N" && line(9) == "8" && line(10) == "1" &&
+             (graphics == "ANSI" || graphics == "IBM" || graphics == "NONE");
+    }
+    case Layout::UtidoorTxt:
+      return spans.size() == 5 && numbers(2, 5);
     case Layout::Door32Sys:
       return spans.size() >= 11 && line(1).size() == 1 && allDigits(line(1));
     case Layout::Exitinfo:
@@ -588,7 +635,8 @@ bool fits(Layout layout, std::string_view text) {
 Layout layoutOfContent(std::string_view text) {
   for (const Layout layout :
        {Layout::DoorSys, Layout::ChainTxt, Layout::SfdoorsDat, Layout::CallinfoBbs,
-        Layout::DorinfoDef, Layout::TribbsSys, Layout::Door32Sys}) {
+        Layout::DorinfoDef, Layout::TribbsSys, Layout::DoorfileSr, Layout::XtrnDat,
+        Layout::JumperDat, Layout::CurruserBbs, Layout::Door32Sys}) {
     if (fits(layout, text)) return layout;
   }
   return Layout::Record;
@@ -596,7 +644,8 @@ Layout layoutOfContent(std::string_view text) {
 
 // The layout a file's name tells, in any letter case: DORINFO and one or
 // two letters or digits then ".DEF", CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT,
-// TRIBBS.SYS, EXITINFO.BBS.
+// TRIBBS.SYS, DOORFILE.SR, XTRN.DAT, JUMPER.DAT, CURRUSER.BBS, UTIDOOR.TXT,
+// EXITINFO.BBS.
 std::optional<Layout> layoutOfName(std::string_view path) {
   std::string name(path.substr(std::min(path.rfind('/') + 1, path.size())));
   for (char& byte : name) byte = static_cast<char>(std::toupper(static_cast<unsigned char>(byte)));
@@ -604,6 +653,11 @@ std::optional<Layout> layoutOfName(std::string_view path) {
   if (name == "CALLINFO.BBS") return Layout::CallinfoBbs;
   if (name == "SFDOORS.DAT") return Layout::SfdoorsDat;
   if (name == "TRIBBS.SYS") return Layout::TribbsSys;
+  if (name == "DOORFILE.SR") return Layout::DoorfileSr;
+  if (name == "XTRN.DAT") return Layout::XtrnDat;
+  if (name == "JUMPER.DAT") return Layout::JumperDat;
+  if (name == "CURRUSER.BBS") return Layout::CurruserBbs;
+  if (name == "UTIDOOR.TXT") return Layout::UtidoorTxt;
   if (name == kExitinfoName) return Layout::Exitinfo;
   const std::string_view view = name;
   if ((view.size() == 12 || view.size() == 13) && view.substr(0, 7) == "DORINFO" &&
@@ -624,7 +678,13 @@ struct PrivateLines {
   std::vector<std::size_t> others;
 };
 
-PrivateLines privateLinesOf(Layout layout) {
+// As its host wrote the file: icy_board's TRIBBS.SYS ("Y" or "N" on line
+// 14) has no birth date, its DOORFILE.SR (9 lines) the city on 4 and the
+// real name on 9; XTRN.DAT's lines after its programs move down by their
+// number, on line 32.
+PrivateLines privateLinesOf(Layout layout, std::string_view text) {
+  const std::vector<LineSpan> spans = lineSpans(text);
+  const auto line = [&](std::size_t number) { return lineNumbered(text, spans, number); };
   switch (layout) {
     case Layout::DoorSys:
       return {14, {12, 13, 32, 33, 34, 50}};
@@ -635,9 +695,26 @@ PrivateLines privateLinesOf(Layout layout) {
     case Layout::CallinfoBbs:
       return {7, {17, 30}};
     case Layout::TribbsSys:
+      if (line(14) == "Y" || line(14) == "N") return {3, {8, 9}};
       return {3, {8, 9, 10}};
+    case Layout::DoorfileSr:
+      if (spans.size() == 9) return {0, {4, 9}};
+      return {0, {8}};
+    case Layout::XtrnDat: {
+      const std::string_view count = line(32);
+      std::size_t programs = 0;
+      std::from_chars(count.data(), count.data() + count.size(), programs);
+      programs = std::min(programs, spans.size());
+      return {0,
+              {15, 16, 18, 38 + programs, 39 + programs, 40 + programs, 44 + programs}};
+    }
+    case Layout::JumperDat:
+      return {0, {7}};
+    case Layout::CurruserBbs:
+      return {0, {4, 5}};
     case Layout::DorinfoDef:
     case Layout::Door32Sys:
+    case Layout::UtidoorTxt:
     case Layout::Exitinfo:
     case Layout::Record:
       break;
@@ -664,6 +741,16 @@ std::optional<Layout> modelOf(voskelt::CallerFileLayout layout) {
       return Layout::TribbsSys;
     case CallerFileLayout::Door32Sys:
       return Layout::Door32Sys;
+    case CallerFileLayout::DoorfileSr:
+      return Layout::DoorfileSr;
+    case CallerFileLayout::XtrnDat:
+      return Layout::XtrnDat;
+    case CallerFileLayout::JumperDat:
+      return Layout::JumperDat;
+    case CallerFileLayout::CurruserBbs:
+      return Layout::CurruserBbs;
+    case CallerFileLayout::UtidoorTxt:
+      return Layout::UtidoorTxt;
     case CallerFileLayout::ExitinfoBbs:
       return Layout::Exitinfo;
     case CallerFileLayout::NewerPcboard:
@@ -806,7 +893,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // No output holds five bytes of the password's line in a row unless
     // the run with other bytes on the private lines holds them as well, and
     // those lines change nothing.
-    const PrivateLines lines = privateLinesOf(layout);
+    const PrivateLines lines = privateLinesOf(layout, read);
     const std::vector<LineSpan> spans = lineSpans(read);
     std::vector<LineSpan> places;
     for (const std::size_t number : lines.others) {
