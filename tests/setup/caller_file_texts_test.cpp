@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         Passage{"README.md", "A file named as the hosts name", "Its content must fit",
                 Rows::NameTellsLayout},
         Passage{"README.md", "is told by its content, in this order", "(read as in", Rows::Text},
-        Passage{"README.md", "| | `DOOR.SYS`", "\n", Rows::Text},
+        // Its two tables of what each text layout reads.
+        Passage{"README.md", "| | `DOOR.SYS`", "`EXITINFO.BBS` is a binary record", Rows::Text},
         // The manual pages, as they read.
         Passage{"man/voskelt.1.in", "PCBOARD.SYS The caller record", "a local login.", Rows::All},
         Passage{"man/voskelt.1.in", "Most of today's hosts write", "on the door's command line",
