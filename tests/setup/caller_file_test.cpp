@@ -176,6 +176,22 @@ TEST(CallerFileReaders, EachSampleIsClaimedByItsOwnRowAndByNoRowBeforeIt) {
   }
 }
 
+// A file whose name tells its layout must fit its test: no row's file, as
+// a host writes it, fits the test of another layout a name tells (the
+// old layouts' files those of the layouts added after them too).
+TEST(CallerFileReaders, NoSampleFitsTheTestOfAnotherNamedLayout) {
+  for (const CallerFileReader& row : callerFileReaders()) {
+    const std::vector<std::string> samples = samplesOf(row);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      for (const CallerFileReader& other : callerFileReaders()) {
+        if (!other.nameTellsLayout || other.layout == row.layout) continue;
+        EXPECT_FALSE(other.fits(samples[i]))
+            << row.name << " sample " << i << " fits " << other.name;
+      }
+    }
+  }
+}
+
 // Only the text rows whose name tells their layout have hosts' files
 // (EXITINFO.BBS's records are exitinfoSamples'), and each of them has some.
 TEST(CallerFileReaders, EachRowWhoseNameTellsItsLayoutHasHostsSamples) {

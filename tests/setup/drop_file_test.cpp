@@ -342,11 +342,99 @@ TEST_P(DropFileOfEachRowTest, IsFoundInADirectoryInItsRank) {
   EXPECT_EQ(state().callerFacts.firstName, first);
 }
 
+// Left from an older call, each row's file is never read before a fresh
+// DOOR.SYS; fresh, it is read before a stale DOOR.SYS.
+TEST_P(DropFileOfEachRowTest, AStaleOneIsNeverReadBeforeAFreshDoorSys) {
+  const std::string& name = GetParam();
+  if (dropFileRank(name) == dropFileRank("DOOR.SYS")) return;
+  sim.files.makeDirectory("/bbs/node 1");
+  writeFile("/bbs/node 1/" + name, namedDropFile(name));
+  writeFile("/bbs/node 1/DOOR.SYS", namedDropFile("DOOR.SYS"));
+  sim.files.at("/bbs/node 1/" + name).modified = 100s;
+  sim.files.at("/bbs/node 1/DOOR.SYS").modified = 111s;
+  EXPECT_EQ(runDoorWithDropFile("/bbs/node 1"), exit_status::kNormal);
+  EXPECT_EQ(state().recordPath, "/bbs/node 1/DOOR.SYS");
+
+  sim.files.at("/bbs/node 1/" + name).modified = 122s;
+  EXPECT_EQ(runDoorWithDropFile("/bbs/node 1"), exit_status::kNormal);
+  EXPECT_EQ(state().recordPath, "/bbs/node 1/" + name);
+  EXPECT_EQ(state().callerFacts.firstName, name);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, DropFileOfEachRowTest, ::testing::ValuesIn(eachRowsFileName()),
                          [](const auto& info) {
                            std::string name = info.param;
                            std::erase(name, '.');
                            return name;
+                         });
+
+// Each file whose name tells its layout, cut short or holding another
+// layout's lines, is refused: error 5, the sysop's line naming the file and
+// the layout its name gives, no byte on the line and none of a password.
+std::vector<std::pair<std::string, std::string>> contentsNotOfTheLayout(const std::string& name) {
+  const std::string sample = namedDropFile(name);
+  std::vector<std::pair<std::string, std::string>> wrong = {
+      {"CutShort", sample.substr(0, sample.size() / 2)},
+      {"Empty", ""},
+      {"HoldingADoorSys", DoorSys{}.text()},
+      {"HoldingADoor32Sys", Door32Sys{}.text()}};
+  // A file of every other row that its name tells.
+  for (const CallerFileReader& other : callerFileReaders()) {
+    if (other.nameTellsLayout && layoutNamed(name) != other.layout) {
+      std::string label = "Holding" + nodeOneName(other.name);
+      std::erase(label, '.');
+      wrong.emplace_back(label, namedDropFile(nodeOneName(other.name)));
+    }
+  }
+  return wrong;
+}
+
+using NamedFileCase = std::pair<std::string, std::string>;  // the name, what it holds
+
+class NamedFileNotOfItsLayoutTest : public DropFileTest,
+                                    public ::testing::WithParamInterface<NamedFileCase> {};
+
+TEST_P(NamedFileNotOfItsLayoutTest, IsRefusedNamingTheFileAndItsLayout) {
+  const auto& [name, what] = GetParam();
+  const CallerFileReader& row = callerFileReader(*layoutNamed(name));
+  std::string bytes;
+  for (const auto& [label, content] : contentsNotOfTheLayout(name)) {
+    if (label == what) bytes = content;
+  }
+  // A layout that another's file fits is one its test would take.
+  ASSERT_FALSE(row.fits(bytes));
+  writeFile("node1/" + name, bytes);
+
+  EXPECT_EQ(runDoorWithDropFile("node1/" + name), exit_status::kErrorLogged);
+
+  expectLogLines(readFile("VOSKELT.ERR"), error::kIllegalFunctionCall, label::kPrepareRun);
+  ASSERT_EQ(sim.diagnostics.lines.size(), 1U);
+  const std::string& line = sim.diagnostics.lines.front();
+  EXPECT_EQ(line.rfind("voskelt: node1/" + name + ": not the layout its name gives, " +
+                           std::string(row.name) + ": ",
+                       0),
+            0U)
+      << line;
+  EXPECT_NE(line.find(std::string(row.shape)), std::string::npos) << line;
+  EXPECT_EQ(sim.serial.received(), "");
+  EXPECT_FALSE(holdsPieceOf(everyOutput(), kHostFilePassword));
+}
+
+std::vector<NamedFileCase> namedFilesNotOfTheirLayout() {
+  std::vector<NamedFileCase> cases;
+  for (const CallerFileReader& row : callerFileReaders()) {
+    if (!row.nameTellsLayout) continue;
+    const std::string name = nodeOneName(row.name);
+    for (const auto& [what, bytes] : contentsNotOfTheLayout(name)) cases.emplace_back(name, what);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NamedFileNotOfItsLayoutTest,
+                         ::testing::ValuesIn(namedFilesNotOfTheirLayout()), [](const auto& info) {
+                           std::string name = info.param.first;
+                           std::erase(name, '.');
+                           return name + info.param.second;
                          });
 
 // Failures -------------------------------------------------------------------
