@@ -27,9 +27,9 @@
 // a file of the machine.
 
 #include <algorithm>
-#include <charconv>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +61,7 @@ constexpr const char* kLogName = "VOSKELT.ERR";
 // The names that tell a layout, each holding the caller file as well.
 constexpr const char* kExitinfoName = "EXITINFO.BBS";
 constexpr std::array<const char*, 11> kNamedRecords = {
-    "DORINFO1.DEF", "CHAIN.TXT",    "CALLINFO.BBS", "SFDOORS.DAT", "TRIBBS.SYS",  "DOORFILE.SR",
+    "DORINFO1.DEF", "CHAIN.TXT",  "CALLINFO.BBS", "SFDOORS.DAT", "TRIBBS.SYS", "DOORFILE.SR",
     "XTRN.DAT",     "JUMPER.DAT", "CURRUSER.BBS", "UTIDOOR.TXT", kExitinfoName};
 constexpr const char* kNodeDirectory = "node";
 constexpr const char* kNodeDropFile = "node/DOOR.SYS";
@@ -606,7 +606,8 @@ bool fits(Layout layout, std::string_view text) {
       }
       const std::string_view count = line(32);
       std::size_t programs = 0;
-      const auto [end, status] = std::from_chars(count.data(), count.data() + count.size(), programs);
+      const auto [end, status] =
+          std::from_chars(count.data(), count.data() + count.size(), programs);
       return status == std::errc{} && spans.size() - 51 == programs;
     }
     case Layout::JumperDat: {
@@ -705,8 +706,7 @@ PrivateLines privateLinesOf(Layout layout, std::string_view text) {
       std::size_t programs = 0;
       std::from_chars(count.data(), count.data() + count.size(), programs);
       programs = std::min(programs, spans.size());
-      return {0,
-              {15, 16, 18, 38 + programs, 39 + programs, 40 + programs, 44 + programs}};
+      return {0, {15, 16, 18, 38 + programs, 39 + programs, 40 + programs, 44 + programs}};
     }
     case Layout::JumperDat:
       return {0, {7}};

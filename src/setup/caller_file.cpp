@@ -230,10 +230,8 @@ constexpr std::array<CallerFileReader, 15> kReaders = {{
      .shape = "a UTIDOOR.TXT has 5 lines with numbers on lines 2 to 5",
      .fits = isUtidoorTxt,
      // The connect rate, else the DTE rate; port 0 a local login.
-     .text = FactLines{.nameLine = 1,
-                       .rateLine = 2,
-                       .rateLineWhenNone = 4,
-                       .localLogin = {3, kZero}},
+     .text =
+         FactLines{.nameLine = 1, .rateLine = 2, .rateLineWhenNone = 4, .localLogin = {3, kZero}},
      .contentTellsLayout = false},
     {.layout = CallerFileLayout::Door32Sys,
      .name = "DOOR32.SYS",
@@ -279,10 +277,14 @@ constexpr std::array<CallerFileReader, 15> kReaders = {{
 // before the moved private lines, the moved rate after the fixed private
 // lines.
 constexpr bool readsNoPrivateLine(const FactLines& lines) {
-  const std::size_t fixed[] = {lines.nameLine,        lines.nameLineWhenEmpty,
-                               lines.ansi.line,       lines.rateLineWhenNone,
-                               lines.localLogin.line, lines.localDisplay.line,
-                               lines.socketLine,      lines.movingCountLine,
+  const std::size_t fixed[] = {lines.nameLine,
+                               lines.nameLineWhenEmpty,
+                               lines.ansi.line,
+                               lines.rateLineWhenNone,
+                               lines.localLogin.line,
+                               lines.localDisplay.line,
+                               lines.socketLine,
+                               lines.movingCountLine,
                                lines.movingCountLine == 0 ? lines.rateLine : 0};
   for (const std::size_t line : fixed) {
     if (line == 0) continue;
@@ -313,19 +315,8 @@ constexpr bool everyRowReadsNoPrivateLine() {
 }
 static_assert(everyRowReadsNoPrivateLine());
 
-// A row read in part is told by its name alone.
-constexpr bool everyRowReadInPartIsToldByItsName() {
-  for (const CallerFileReader& reader : kReaders) {
-    if (reader.bytesRead != nullptr && (reader.contentTellsLayout || !reader.nameTellsLayout)) {
-      return false;
-    }
-  }
-  return true;
-}
-static_assert(everyRowReadInPartIsToldByItsName());
-
-// How far the moved lines move: the count on its line, a file's lines at
-// most.
+// How far the moved lines move: the count on its line, none where it holds
+// no number.
 std::size_t linesMoved(const FactLines& at, const std::vector<std::string_view>& lines) {
   if (at.movingCountLine == 0) return 0;
   const std::string_view count = lineAt(lines, at.movingCountLine);

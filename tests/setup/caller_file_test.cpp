@@ -224,6 +224,10 @@ TEST(CallerFileReaders, EachRowIsATextLayoutOrABinaryOne) {
   for (const CallerFileReader& row : callerFileReaders()) {
     EXPECT_NE(row.text.has_value(), row.binaryFacts != nullptr) << row.name;
     EXPECT_TRUE(row.text || row.isVariant == nullptr) << row.name;
+    // One read in part is told by its name alone.
+    if (row.bytesRead != nullptr) {
+      EXPECT_TRUE(row.nameTellsLayout && !row.contentTellsLayout) << row.name;
+    }
   }
 }
 
@@ -447,8 +451,8 @@ TEST(CallerFileReaders, ALocalLoginOnlyInTheDoorConfigurationForm) {
   // Every row whose file can mark a local login has a case.
   for (const CallerFileReader& row : callerFileReaders()) {
     // No byte of an EXITINFO.BBS marks a local login.
-    const bool marks = row.text ? row.text->localLogin.line != 0
-                                : row.layout != CallerFileLayout::ExitinfoBbs;
+    const bool marks =
+        row.text ? row.text->localLogin.line != 0 : row.layout != CallerFileLayout::ExitinfoBbs;
     EXPECT_EQ(std::any_of(cases.begin(), cases.end(),
                           [&row](const Case& c) { return c.layout == row.layout; }),
               marks)

@@ -66,7 +66,8 @@ void expectReadAsTheHostMeansIt(const HostSample& sample, CallerFileLayout layou
     }
     // An empty last line without its end is no line: GameSrv's file would
     // be a line short.
-    const bool unended = sample.file.lineEnds.count(line) != 0 && sample.file.lineEnds.at(line).empty();
+    const bool unended =
+        sample.file.lineEnds.count(line) != 0 && sample.file.lineEnds.at(line).empty();
     // Texts that would tell something on a line that is read.
     for (const char* other : {"", "0", "1", "5", "COM0", "COLOR", "LOCAL", "TRUE", "8N1", "Qz"}) {
       if (unended && *other == '\0') continue;

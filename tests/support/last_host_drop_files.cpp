@@ -1,5 +1,6 @@
-// DOORFILE.SR, UTIDOOR.TXT, XTRN.DAT, CURRUSER.BBS and JUMPER.DAT as Synchronet (3.19 for UTIDOOR.TXT), icy_board and GameSrv
-// write them, each line as the host's writer fills it.
+// DOORFILE.SR, UTIDOOR.TXT, XTRN.DAT, CURRUSER.BBS and JUMPER.DAT as
+// Synchronet (3.19 for UTIDOOR.TXT), icy_board and GameSrv write them, each
+// line as the host's writer fills it.
 
 #include <string>
 #include <string_view>
