@@ -260,6 +260,19 @@ TEST(LastHostFiles, OnlyPortZeroOfDoorfileSrAndUtidoorTxtIsALocalLogin) {
   }
 }
 
+// Five lines of a name and numbers are too plain a shape to take any file
+// for a UTIDOOR.TXT that its name does not call one: such a file stays
+// what it was before (in a door configuration, a 1988 record).
+TEST(LastHostFiles, AUtidoorTxtIsToldByItsNameAlone) {
+  const CallerFileReader& row = callerFileReader(CallerFileLayout::UtidoorTxt);
+  EXPECT_FALSE(row.contentTellsLayout);
+  for (const HostSample& sample : utidoorTxtSamples()) {
+    ASSERT_TRUE(row.fits(sample.file.text())) << sample.name;
+    EXPECT_EQ(layoutNamed(sample.fileName), CallerFileLayout::UtidoorTxt) << sample.name;
+    EXPECT_EQ(layoutOf(sample.file.text()), CallerFileLayout::Pcboard1988) << sample.name;
+  }
+}
+
 // icy_board's shifted TRIBBS.SYS: its rate on line 12, no local mark.
 TEST(LastHostFiles, IcyBoardsTribbsSysIsReadAsItsVariant) {
   HostFile icy;
