@@ -18,7 +18,7 @@ namespace voskelt {
 namespace {
 
 // The greeting's first step, whose place the report takes.
-constexpr LineLabel kReport = 200;
+constexpr LineLabel kReport = label::kGreetingFormFeed;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kProgramPrefix = "voskelt: ";
 
