@@ -90,8 +90,8 @@ struct CallerFileReader {
 };
 
 // In the order their tests are tried: a file whose name tells no layout
-// is of the first layout read whole that it fits. The last row, the 1988 record, fits any
-// file.
+// is of the first layout whose content tells it that it fits. The last
+// row, the 1988 record, fits any file.
 std::span<const CallerFileReader> callerFileReaders();
 
 const CallerFileReader& callerFileReader(CallerFileLayout layout);
