@@ -314,23 +314,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The classic doors' files, each host's, by name ---------------------------------
 
+class HostsFileTest : public HostDirectoryTest {
+ protected:
+  // A host's file of the caller, written into a node directory as the host
+  // names it: the greeting once, as the file says, and no byte of the
+  // password.
+  void expectGreetedOnceWithoutThePassword(Caller caller, const std::string& fileName,
+                                           const std::string& bytes, const std::string& firstName,
+                                           bool ansi) {
+    std::filesystem::create_directories("node 1");
+    writeFile("node 1/" + fileName, bytes);
+
+    const DropFileRun run = runWithDropFile(caller, "node 1/" + fileName);
+
+    EXPECT_TRUE(endedWith(run, exit_status::kNormal)) << ::testing::PrintToString(run);
+    EXPECT_EQ(harness::escapeBytes(run.callerBytes),
+              harness::escapeBytes(greetingBytes(firstName, "LEGEND OF LORD", ansi)));
+    EXPECT_EQ(run.errors, "");
+    EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+    EXPECT_FALSE(holdsPieceOf(run.callerBytes + run.errors, kHostFilePassword));
+  }
+};
+
 class ClassicDropFileHostTest
-    : public HostDirectoryTest,
+    : public HostsFileTest,
       public ::testing::WithParamInterface<std::tuple<HostSample, Caller>> {};
 
 TEST_P(ClassicDropFileHostTest, CallerGetsTheGreetingOnceAndNoByteOfThePassword) {
   const auto& [sample, caller] = GetParam();
-  std::filesystem::create_directories("node 1");
-  writeFile("node 1/" + sample.fileName, sample.file.text());
-
-  const DropFileRun run = runWithDropFile(caller, "node 1/" + sample.fileName);
-
-  EXPECT_TRUE(endedWith(run, exit_status::kNormal)) << ::testing::PrintToString(run);
-  EXPECT_EQ(harness::escapeBytes(run.callerBytes),
-            harness::escapeBytes(greetingBytes(sample.firstName, "LEGEND OF LORD", sample.ansi)));
-  EXPECT_EQ(run.errors, "");
-  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
-  EXPECT_FALSE(holdsPieceOf(run.callerBytes + run.errors, kHostFilePassword));
+  expectGreetedOnceWithoutThePassword(caller, sample.fileName, sample.file.text(), sample.firstName,
+                                      sample.ansi);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, ClassicDropFileHostTest,
@@ -346,22 +359,13 @@ INSTANTIATE_TEST_SUITE_P(Hosts, ClassicDropFileHostTest,
 
 using ExitinfoHostCase = std::tuple<ExitinfoSample, Caller>;
 
-class ExitinfoHostTest : public HostDirectoryTest,
+class ExitinfoHostTest : public HostsFileTest,
                          public ::testing::WithParamInterface<ExitinfoHostCase> {};
 
 TEST_P(ExitinfoHostTest, CallerGetsTheGreetingOnceAndNoByteOfThePassword) {
   const auto& [sample, caller] = GetParam();
-  std::filesystem::create_directories("node 1");
-  writeFile("node 1/" + sample.fileName, sample.record.bytes());
-
-  const DropFileRun run = runWithDropFile(caller, "node 1/" + sample.fileName);
-
-  EXPECT_TRUE(endedWith(run, exit_status::kNormal)) << ::testing::PrintToString(run);
-  EXPECT_EQ(harness::escapeBytes(run.callerBytes),
-            harness::escapeBytes(greetingBytes(sample.firstName, "LEGEND OF LORD", sample.ansi)));
-  EXPECT_EQ(run.errors, "");
-  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
-  EXPECT_FALSE(holdsPieceOf(run.callerBytes + run.errors, kHostFilePassword));
+  expectGreetedOnceWithoutThePassword(caller, sample.fileName, sample.record.bytes(),
+                                      sample.firstName, sample.ansi);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, ExitinfoHostTest,
