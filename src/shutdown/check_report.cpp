@@ -108,7 +108,10 @@ std::vector<std::string> Door::reportLines() {
     lines.push_back("Failure: " + std::string(line));
   }
   if (state_.errorNumber != error::kNone) {
-    lines.push_back(std::string(kErrorLogName) + " would get: \"" + errorLogLine() + "\"");
+    // Appended, not added with +: g++ 12 warns falsely of such a chain.
+    std::string logged(kErrorLogName);
+    logged.append(" would get: \"").append(errorLogLine()).append("\"");
+    lines.push_back(std::move(logged));
   }
   lines.push_back("Status: " + statusText(checkStatus(), check_->command));
   for (std::string& line : lines) line = shownSafely(line);

@@ -69,8 +69,13 @@ bool writeToSystemLog(std::string_view line) {
 // A Unix datagram socket polls writable while its peer's queue has room.
 SinkState systemLogState() {
   const int fd = connectToLog();
-  if (fd < 0)
-    return {false, std::string("no system log (") + kLogSocket + ": " + std::strerror(errno) + ")"};
+  if (fd < 0) {
+    // Appended, not added with +: g++ 12 warns falsely of such a chain.
+    const int failure = errno;
+    std::string reason = "no system log (";
+    reason.append(kLogSocket).append(": ").append(std::strerror(failure)).append(")");
+    return {false, reason};
+  }
   pollfd entry{fd, POLLOUT, 0};
   const bool room = ::poll(&entry, 1, 0) == 1 && (entry.revents & POLLOUT) != 0;
   static_cast<void>(::close(fd));
