@@ -43,6 +43,18 @@ class DropFileTest : public DoorTest {
     for (const std::string& line : sim.diagnostics.lines) all += line;
     return all;
   }
+
+  // A run that read a host's file of the caller: the line opened at its
+  // rate, the greeting as the file says, nothing logged or told.
+  void expectGreetedAsTheFileSays(const std::string& rate, const std::string& firstName,
+                                  bool ansi) {
+    ASSERT_FALSE(sim.serial.events.empty());
+    EXPECT_EQ(sim.serial.events.front().text, "COM1:" + rate + ",N,8,1,CS,DS");
+    EXPECT_EQ(sim.serial.received(), greetingBytes(firstName, "LEGEND OF THE RED DRAGON", ansi));
+    EXPECT_EQ(sim.console.screen(), greetingConsole(firstName, "LEGEND OF THE RED DRAGON"));
+    EXPECT_FALSE(fileExists("VOSKELT.ERR"));
+    EXPECT_TRUE(sim.diagnostics.lines.empty());
+  }
 };
 
 std::string withLine(HostFile file, int number, const std::string& text) {
@@ -654,13 +666,7 @@ TEST_P(ClassicDropFileTest, IsReadByItsNameAndRenamedByItsContent) {
 
   EXPECT_EQ(runDoorWithDropFile(path, "LEGEND OF THE RED DRAGON"), exit_status::kNormal);
 
-  ASSERT_FALSE(sim.serial.events.empty());
-  EXPECT_EQ(sim.serial.events.front().text, "COM1:" + sample.rate + ",N,8,1,CS,DS");
-  EXPECT_EQ(sim.serial.received(),
-            greetingBytes(sample.firstName, "LEGEND OF THE RED DRAGON", sample.ansi));
-  EXPECT_EQ(sim.console.screen(), greetingConsole(sample.firstName, "LEGEND OF THE RED DRAGON"));
-  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
-  EXPECT_TRUE(sim.diagnostics.lines.empty());
+  expectGreetedAsTheFileSays(sample.rate, sample.firstName, sample.ansi);
   EXPECT_FALSE(holdsPieceOf(everyOutput(), kHostFilePassword));
 }
 
@@ -735,13 +741,7 @@ TEST_P(ExitinfoDropFileTest, IsReadByItsNameOnlyAtTheBytesOfItsFacts) {
 
   EXPECT_EQ(runDoorWithDropFile(path, "LEGEND OF THE RED DRAGON"), exit_status::kNormal);
 
-  ASSERT_FALSE(sim.serial.events.empty());
-  EXPECT_EQ(sim.serial.events.front().text, "COM1:" + sample.rate + ",N,8,1,CS,DS");
-  EXPECT_EQ(sim.serial.received(),
-            greetingBytes(sample.firstName, "LEGEND OF THE RED DRAGON", sample.ansi));
-  EXPECT_EQ(sim.console.screen(), greetingConsole(sample.firstName, "LEGEND OF THE RED DRAGON"));
-  EXPECT_FALSE(fileExists("VOSKELT.ERR"));
-  EXPECT_TRUE(sim.diagnostics.lines.empty());
+  expectGreetedAsTheFileSays(sample.rate, sample.firstName, sample.ansi);
   expectReadOnlyAtItsFacts(sim.files, path, sample);
   EXPECT_FALSE(holdsPieceOf(everyOutput(), kHostFilePassword));
 }
